@@ -1,0 +1,54 @@
+# Build settings and helpers shared by every room.
+
+option(SORVANE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+
+# Message codes are four-character constants, as the API has always written them.
+add_compile_options(-Wall -Wextra -Werror -Wno-multichar)
+if(SORVANE_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+                        -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
+# libFuzzer comes with clang only.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    set(SORVANE_HAVE_LIBFUZZER ON)
+else()
+    set(SORVANE_HAVE_LIBFUZZER OFF)
+endif()
+
+find_package(Threads REQUIRED)
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+set(SORVANE_LSAN_SUPPRESSIONS ${CMAKE_SOURCE_DIR}/tests/lsan.supp)
+set(SORVANE_TEST_ENVIRONMENT
+    "LSAN_OPTIONS=suppressions=${SORVANE_LSAN_SUPPRESSIONS}:print_suppressions=0"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0")
+
+# Adds every child folder of DIR that has a CMakeLists.txt, so that rooms and
+# test folders can be added without editing a shared list.
+macro(sorvane_add_subdirs dir)
+    file(GLOB _children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*)
+    list(SORT _children)
+    foreach(_child IN LISTS _children)
+        if(IS_DIRECTORY ${_child} AND EXISTS ${_child}/CMakeLists.txt)
+            add_subdirectory(${_child})
+        endif()
+    endforeach()
+endmacro()
+
+# sorvane_add_gtest(NAME SOURCES files... LIBS libs...)
+# One GoogleTest executable whose tests CTest discovers, run with the
+# sanitizer settings and a bounded time each.
+function(sorvane_add_gtest name)
+    cmake_parse_arguments(T "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock
+                          Threads::Threads)
+    gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES ENVIRONMENT "${SORVANE_TEST_ENVIRONMENT}" TIMEOUT 300 ${T_PROPERTIES})
+endfunction()
