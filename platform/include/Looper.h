@@ -1,0 +1,98 @@
+#ifndef _LOOPER_H
+#define _LOOPER_H
+
+#include <Handler.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class BMessage;
+
+typedef int32 thread_id;
+
+// A message loop. Messages posted from any thread are queued and dispatched
+// one batch at a time in the looper's thread, with the looper locked. A
+// looper can also run a periodic timer on absolute deadlines, which is what a
+// window's pulse is built on.
+class BLooper : public BHandler {
+public:
+    explicit BLooper(const char* name = nullptr);
+    virtual ~BLooper();
+
+    // Safe from any thread. The looper keeps its own copy of the message.
+    status_t PostMessage(uint32 command);
+    status_t PostMessage(BMessage* message);
+    status_t PostMessage(BMessage* message, BHandler* handler);
+
+    virtual void DispatchMessage(BMessage* message, BHandler* handler);
+    virtual bool QuitRequested();
+    // Ends the loop and deletes the looper. From the looper's own thread the
+    // loop ends after the current message; from another thread (holding the
+    // lock) it waits for the loop to end.
+    virtual void Quit();
+    // Starts the looper's own thread.
+    virtual thread_id Run();
+
+    bool Lock();
+    void Unlock();
+    // True when the calling thread holds the lock.
+    bool IsLocked() const;
+
+    void AddHandler(BHandler* handler);
+    bool RemoveHandler(BHandler* handler);
+    int32 CountHandlers() const;
+
+    thread_id Thread() const { return fThreadId; }
+
+protected:
+    // A timer that fires every period on absolute deadlines: no drift, and a
+    // deadline missed while busy is skipped rather than made up in a burst.
+    // A period of 0 stops it.
+    void SetTimerPeriod(bigtime_t period);
+    bigtime_t TimerPeriod() const;
+    // Called in the looper's thread, locked, when a deadline has passed.
+    virtual void TimerFired();
+    // Called in the looper's thread, locked, after each batch of messages
+    // and timer events.
+    virtual void MessagesDispatched();
+
+    // Runs the loop in the calling thread until the looper quits.
+    void Loop();
+    // True once Quit has been asked for.
+    bool IsQuitting() const { return fQuitting.load(); }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Entry {
+        BMessage* message;
+        BHandler* handler;
+    };
+
+    void ThreadMain();
+    bool OwnsHandler(const BHandler* handler) const;
+
+    std::recursive_mutex fLock;
+    std::atomic<std::thread::id> fOwner;
+    int32 fLockCount = 0;
+
+    mutable std::mutex fQueueLock;
+    std::condition_variable fQueueChanged;
+    std::deque<Entry> fQueue;
+    bigtime_t fTimerPeriod = 0;
+    Clock::time_point fTimerBase;
+    Clock::time_point fNextDeadline;
+
+    std::vector<BHandler*> fHandlers;
+    std::thread fThread;
+    std::thread::id fLoopThread;
+    thread_id fThreadId = -1;
+    std::atomic<bool> fQuitting{false};
+    bool fDeleteWhenLoopEnds = false;
+};
+
+#endif // _LOOPER_H
