@@ -1,0 +1,19 @@
+#ifndef _FIND_DIRECTORY_H
+#define _FIND_DIRECTORY_H
+
+#include <SupportDefs.h>
+
+class BPath;
+class BVolume;
+
+enum directory_which {
+    // $XDG_CONFIG_HOME, or $HOME/.config when it is unset.
+    B_USER_SETTINGS_DIRECTORY = 0xbbe,
+};
+
+// Finds a standard directory. With createIt false the directory is never
+// created; B_ENTRY_NOT_FOUND when it cannot be named from the environment.
+status_t find_directory(directory_which which, BPath* path, bool createIt = false,
+                        BVolume* volume = nullptr);
+
+#endif // _FIND_DIRECTORY_H
