@@ -1,0 +1,107 @@
+#ifndef _DISPLAY_BACKEND_H
+#define _DISPLAY_BACKEND_H
+
+#include <GraphicsDefs.h>
+#include <Rect.h>
+
+#include "interface/PixelRect.h"
+
+#include <memory>
+
+namespace BPrivate {
+
+class BackingStore;
+
+// The most rectangles one Present carries; a window merges beyond that.
+inline constexpr int32 kMaxPresentRects = 16;
+
+// What a window asks of the display when it is created. The frame is the
+// content area in screen coordinates, as BWindow keeps it (floats: a stored
+// position may lie far outside what the display can address, so a backend
+// clamps what it sends and never reports the clamped value back).
+struct DisplayWindowSpec {
+    uint64 id = 0; // the window's registration serial; every event for it names it
+    BRect frame;
+    const char* title = "";
+    int32 look = 0;
+    int32 feel = 0;
+    uint32 flags = 0;
+};
+
+// One event the display reports. Screen-wide events carry window 0.
+struct DisplayEvent {
+    enum Kind : int32 {
+        kNone = 0,
+        kCloseRequested, // the user asked to close the window
+        kScreenChanged,  // frame: the main screen's new frame; space: its colours
+        kWindowMoved,    // frame: the window's content area in screen coordinates
+        kKeyDown,        // key: the key's code point (Return is '\n')
+        kMouseDown,      // where: in window coordinates
+    };
+
+    Kind kind = kNone;
+    uint64 window = 0;
+    BRect frame;
+    color_space space = B_RGB32;
+    BPoint where;
+    uint32 key = 0;
+};
+
+// The native side of one window. Every call is made with the window locked,
+// from the window's thread or from a thread that holds its lock, so calls for
+// one window never overlap; calls for different windows may.
+class DisplayWindow {
+public:
+    virtual ~DisplayWindow() = default; // destroys the native window
+
+    virtual void SetTitle(const char* title) = 0;
+    // Places the content area's left-top corner, in screen coordinates.
+    virtual void MoveTo(BPoint leftTop) = 0;
+    virtual void ResizeTo(int32 width, int32 height) = 0;
+    virtual void SetSizeLimits(int32 minWidth, int32 maxWidth, int32 minHeight,
+                               int32 maxHeight) = 0;
+    virtual void SetVisible(bool visible) = 0;
+
+    // Sends these rectangles of the store to the screen. The window calls it
+    // after each message or pulse, only with the pixels that changed (merged,
+    // disjoint, inside the store, 1 to kMaxPresentRects of them), and never
+    // when nothing changed. The
+    // store's contents stay as presented until the next call, so a backend
+    // may keep its own copy to answer exposes without asking the window.
+    virtual void Present(const BackingStore& store, const PixelRect* rects, int32 count) = 0;
+};
+
+// A display: X11 when DISPLAY is set, or an offscreen virtual screen.
+class DisplayBackend {
+public:
+    virtual ~DisplayBackend() = default;
+
+    virtual status_t CreateWindow(const DisplayWindowSpec& spec,
+                                  std::unique_ptr<DisplayWindow>* window) = 0;
+    // The main screen's frame; its left-top is (0, 0).
+    virtual BRect ScreenFrame() const = 0;
+    virtual color_space ScreenColorSpace() const = 0;
+
+    // Waits for the next event; only the display thread calls it. Returns
+    // B_INTERRUPTED once Interrupt() has been called, and B_OK with an event
+    // otherwise.
+    virtual status_t NextEvent(DisplayEvent* event) = 0;
+    // Makes a waiting NextEvent return; safe from any thread.
+    virtual void Interrupt() = 0;
+};
+
+// The process's display. Until one is installed this is an offscreen screen
+// of 1920 by 1080, so that windows can exist with no display at all.
+DisplayBackend& Display();
+// Installs the display; call it before the first window is created.
+void SetDisplay(std::unique_ptr<DisplayBackend> display);
+
+// Hands an event to the window it names (or, for a screen change, to every
+// window) as a message for the window's thread. The display thread calls it
+// for each event; it never takes a window's lock, and an event for a window
+// that has gone is dropped.
+void DeliverDisplayEvent(const DisplayEvent& event);
+
+} // namespace BPrivate
+
+#endif // _DISPLAY_BACKEND_H

@@ -1,0 +1,115 @@
+#include "display/OffscreenBackend.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace BPrivate {
+
+OffscreenBackend::OffscreenBackend(int32 width, int32 height)
+    : fScreenWidth(width), fScreenHeight(height) {}
+
+OffscreenBackend::~OffscreenBackend() = default;
+
+status_t OffscreenBackend::CreateWindow(const DisplayWindowSpec& spec,
+                                        std::unique_ptr<DisplayWindow>* window) {
+    auto created = std::make_unique<OffscreenWindow>(*this, spec);
+    if (created->Screen().Width() == 0)
+        return B_BAD_VALUE;
+    *window = std::move(created);
+    return B_OK;
+}
+
+BRect OffscreenBackend::ScreenFrame() const {
+    std::lock_guard lock(fLock);
+    return BRect(0, 0, float(fScreenWidth - 1), float(fScreenHeight - 1));
+}
+
+status_t OffscreenBackend::NextEvent(DisplayEvent* event) {
+    std::unique_lock lock(fLock);
+    fEventsChanged.wait(lock, [this] { return fInterrupted || !fEvents.empty(); });
+    if (fInterrupted)
+        return B_INTERRUPTED;
+    *event = fEvents.front();
+    fEvents.pop_front();
+    return B_OK;
+}
+
+void OffscreenBackend::Interrupt() {
+    {
+        std::lock_guard lock(fLock);
+        fInterrupted = true;
+    }
+    fEventsChanged.notify_all();
+}
+
+void OffscreenBackend::Inject(const DisplayEvent& event) {
+    {
+        std::lock_guard lock(fLock);
+        fEvents.push_back(event);
+    }
+    fEventsChanged.notify_all();
+}
+
+void OffscreenBackend::SetScreenSize(int32 width, int32 height) {
+    std::lock_guard lock(fLock);
+    fScreenWidth = width;
+    fScreenHeight = height;
+}
+
+OffscreenWindow* OffscreenBackend::FindWindow(uint64 id) const {
+    std::lock_guard lock(fLock);
+    for (OffscreenWindow* window : fWindows) {
+        if (window->Id() == id)
+            return window;
+    }
+    return nullptr;
+}
+
+// The store's size rounded as BWindow rounds it: the frame's width and height
+// in pixels, both edges included.
+static int32 PixelExtent(float extent) {
+    return int32(extent + 0.5f) + 1;
+}
+
+OffscreenWindow::OffscreenWindow(OffscreenBackend& backend, const DisplayWindowSpec& spec)
+    : fBackend(backend), fId(spec.id), fTitle(spec.title != nullptr ? spec.title : ""),
+      fLeftTop(spec.frame.LeftTop()) {
+    if (BackingStore::Allocate(PixelExtent(spec.frame.Width()), PixelExtent(spec.frame.Height()),
+                               &fScreen) != B_OK)
+        return;
+    std::lock_guard lock(fBackend.fLock);
+    fBackend.fWindows.push_back(this);
+}
+
+OffscreenWindow::~OffscreenWindow() {
+    std::lock_guard lock(fBackend.fLock);
+    std::erase(fBackend.fWindows, this);
+}
+
+void OffscreenWindow::ResizeTo(int32 width, int32 height) {
+    BackingStore::Allocate(width, height, &fScreen);
+}
+
+void OffscreenWindow::SetSizeLimits(int32 minWidth, int32 maxWidth, int32 minHeight,
+                                    int32 maxHeight) {
+    fSizeLimits = {minWidth, maxWidth, minHeight, maxHeight};
+}
+
+void OffscreenWindow::Present(const BackingStore& store, const PixelRect* rects, int32 count) {
+    fLog.presents++;
+    fLog.lastCount = std::min(count, kMaxPresentRects);
+    for (int32 i = 0; i < count; i++) {
+        const PixelRect r = rects[i] & fScreen.Bounds() & store.Bounds();
+        if (i < kMaxPresentRects)
+            fLog.last[i] = rects[i];
+        fLog.rects++;
+        fLog.pixels += rects[i].Area();
+        if (!r.IsValid())
+            continue;
+        for (int32 y = r.top; y <= r.bottom; y++)
+            std::memcpy(fScreen.Row(y) + r.left, store.Row(y) + r.left,
+                        size_t(r.Width()) * sizeof(uint32));
+    }
+}
+
+} // namespace BPrivate
