@@ -7,6 +7,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -63,15 +65,27 @@ protected:
 
     // Runs the loop in the calling thread until the looper quits.
     void Loop();
+    // Makes Loop return after the current message, without deleting the looper.
+    void EndLoop();
     // True once Quit has been asked for.
     bool IsQuitting() const { return fQuitting.load(); }
 
 private:
+    friend class BApplication;
     using Clock = std::chrono::steady_clock;
+    using QuitReply = std::shared_ptr<std::promise<bool>>;
     struct Entry {
         BMessage* message;
         BHandler* handler;
+        // Set for a quit request whose asker waits for the answer.
+        QuitReply reply;
     };
+
+    // Asks QuitRequested in the looper's own thread and answers through
+    // reply. A looper that is already quitting, or goes away before the
+    // request's turn, answers true without being asked.
+    void PostQuitRequest(QuitReply reply);
+    void Dispatch(Entry& entry);
 
     void ThreadMain();
     bool OwnsHandler(const BHandler* handler) const;

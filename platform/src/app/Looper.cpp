@@ -15,8 +15,11 @@ BLooper::BLooper(const char* name) : BHandler(name) {
 }
 
 BLooper::~BLooper() {
-    for (Entry& entry : fQueue)
+    for (Entry& entry : fQueue) {
+        if (entry.reply)
+            entry.reply->set_value(true);
         delete entry.message;
+    }
     for (BHandler* handler : fHandlers)
         handler->fLooper = nullptr;
 }
@@ -38,10 +41,31 @@ status_t BLooper::PostMessage(BMessage* message, BHandler* handler) {
     BMessage* copy = new BMessage(*message);
     {
         std::lock_guard<std::mutex> guard(fQueueLock);
-        fQueue.push_back({copy, handler});
+        fQueue.push_back({copy, handler, nullptr});
     }
     fQueueChanged.notify_one();
     return B_OK;
+}
+
+void BLooper::PostQuitRequest(QuitReply reply) {
+    {
+        std::lock_guard<std::mutex> guard(fQueueLock);
+        fQueue.push_back({new BMessage(B_QUIT_REQUESTED), this, std::move(reply)});
+    }
+    fQueueChanged.notify_one();
+}
+
+void BLooper::Dispatch(Entry& entry) {
+    if (entry.reply) {
+        const bool agreed = fQuitting || QuitRequested();
+        entry.reply->set_value(agreed);
+        entry.reply.reset();
+        if (agreed && !fQuitting)
+            Quit();
+    } else if (!fQuitting && OwnsHandler(entry.handler)) {
+        DispatchMessage(entry.message, entry.handler);
+    }
+    delete entry.message;
 }
 
 void BLooper::DispatchMessage(BMessage* message, BHandler* handler) {
@@ -165,6 +189,14 @@ void BLooper::TimerFired() {}
 
 void BLooper::MessagesDispatched() {}
 
+void BLooper::EndLoop() {
+    {
+        std::lock_guard<std::mutex> guard(fQueueLock);
+        fQuitting = true;
+    }
+    fQueueChanged.notify_one();
+}
+
 void BLooper::Loop() {
     fLoopThread = std::this_thread::get_id();
     std::deque<Entry> batch;
@@ -192,11 +224,8 @@ void BLooper::Loop() {
             }
         }
         Lock();
-        for (Entry& entry : batch) {
-            if (!fQuitting && OwnsHandler(entry.handler))
-                DispatchMessage(entry.message, entry.handler);
-            delete entry.message;
-        }
+        for (Entry& entry : batch)
+            Dispatch(entry);
         batch.clear();
         if (timerDue && !fQuitting)
             TimerFired();

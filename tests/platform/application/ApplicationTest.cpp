@@ -1,0 +1,127 @@
+#include <Application.h>
+#include <Message.h>
+
+#include "app/WindowRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A looper that stands in for a window: registered like one, answering
+// QuitRequested as told and counting how often it was asked.
+class FakeWindow : public BLooper {
+public:
+    FakeWindow(bool agree, std::atomic<int>* asked, std::atomic<bool>* deleted)
+        : fAgree(agree), fAsked(asked), fDeleted(deleted) {
+        BPrivate::RegisterWindow(this);
+    }
+    ~FakeWindow() override {
+        BPrivate::UnregisterWindow(this);
+        *fDeleted = true;
+    }
+    bool QuitRequested() override {
+        EXPECT_TRUE(IsLocked());
+        EXPECT_NE(std::this_thread::get_id(), mainThread);
+        (*fAsked)++;
+        return fAgree;
+    }
+
+    std::thread::id mainThread = std::this_thread::get_id();
+
+private:
+    bool fAgree;
+    std::atomic<int>* fAsked;
+    std::atomic<bool>* fDeleted;
+};
+
+// Runs the application loop on a helper thread with a bounded wait, so a
+// test that fails to quit does not hang the suite.
+bool RunsToQuit(BApplication& app, std::chrono::milliseconds limit = 5000ms) {
+    std::atomic<bool> done{false};
+    std::thread runner([&] {
+        app.Run();
+        done = true;
+    });
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(1ms);
+    const bool quit = done;
+    if (!quit)
+        app.Quit();
+    runner.join();
+    return quit;
+}
+
+} // namespace
+
+TEST(Application, QuitRequestPostedBeforeRunEndsTheLoop) {
+    BApplication app("application/x-vnd.test-app");
+    ASSERT_EQ(be_app, &app);
+    app.PostMessage(B_QUIT_REQUESTED);
+    EXPECT_TRUE(RunsToQuit(app));
+}
+
+TEST(Application, QuitAsksEveryWindowInItsOwnThreadAndWaitsForThemToClose) {
+    BApplication app("application/x-vnd.test-app");
+    std::atomic<int> askedA{0}, askedB{0};
+    std::atomic<bool> deletedA{false}, deletedB{false};
+    (new FakeWindow(true, &askedA, &deletedA))->Run();
+    (new FakeWindow(true, &askedB, &deletedB))->Run();
+    app.PostMessage(B_QUIT_REQUESTED);
+    EXPECT_TRUE(RunsToQuit(app));
+    EXPECT_EQ(askedA, 1);
+    EXPECT_EQ(askedB, 1);
+    EXPECT_TRUE(deletedA);
+    EXPECT_TRUE(deletedB);
+}
+
+TEST(Application, AWindowThatRefusesKeepsTheApplicationRunning) {
+    BApplication app("application/x-vnd.test-app");
+    std::atomic<int> asked{0};
+    std::atomic<bool> deleted{false};
+    auto* window = new FakeWindow(false, &asked, &deleted);
+    window->Run();
+    app.PostMessage(B_QUIT_REQUESTED);
+    EXPECT_FALSE(RunsToQuit(app, 300ms));
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(deleted);
+    window->Lock();
+    window->Quit();
+    EXPECT_TRUE(deleted);
+}
+
+TEST(Application, AWindowAlreadyQuittingIsNotAskedAgain) {
+    BApplication app("application/x-vnd.test-app");
+    std::atomic<int> asked{0};
+    std::atomic<bool> deleted{false};
+    auto* window = new FakeWindow(true, &asked, &deleted);
+    window->Run();
+    // The window closes on its own (as a close box does) and the application
+    // is asked to quit at the same moment.
+    window->PostMessage(B_QUIT_REQUESTED);
+    app.PostMessage(B_QUIT_REQUESTED);
+    EXPECT_TRUE(RunsToQuit(app));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(deleted);
+}
+
+TEST(Application, TerminationSignalsBecomeAQuitRequest) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        BApplication app("application/x-vnd.test-app");
+        std::atomic<int> asked{0};
+        std::atomic<bool> deleted{false};
+        (new FakeWindow(true, &asked, &deleted))->Run();
+        kill(getpid(), signal);
+        EXPECT_TRUE(RunsToQuit(app));
+        EXPECT_EQ(asked, 1);
+    }
+}
