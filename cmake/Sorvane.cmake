@@ -52,3 +52,4 @@ function(sorvane_add_gtest name)
         DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "${SORVANE_TEST_ENVIRONMENT}" TIMEOUT 300 ${T_PROPERTIES})
 endfunction()
+include(AddOn)

@@ -1,11 +1,477 @@
 #include <Message.h>
 
+#include "MessageBody.h"
+
+#include <cstring>
+#include <limits>
+#include <new>
+#include <string>
+#include <type_traits>
+
+using BPrivate::MessageBody;
+using BPrivate::MessageField;
+namespace MessageFormat = BPrivate::MessageFormat;
+
+namespace {
+
+// Fixed-size values are stored as their bytes in memory, so each of these
+// types must be exactly its stored size.
+static_assert(sizeof(bool) == 1);
+static_assert(sizeof(BPoint) == 2 * sizeof(float) && std::is_trivially_copyable_v<BPoint>);
+static_assert(sizeof(BRect) == 4 * sizeof(float) && std::is_trivially_copyable_v<BRect>);
+
+// Runs a step that allocates, so that running out of memory comes back as a
+// status instead of an exception leaving the API.
+template <typename Step>
+status_t Guarded(Step step) {
+    try {
+        return step();
+    } catch (const std::bad_alloc&) {
+        return B_NO_MEMORY;
+    }
+}
+
+status_t CheckName(const char* name) {
+    if (name == nullptr || name[0] == '\0')
+        return B_BAD_VALUE;
+    return std::strlen(name) <= BMessage::kMaxNameLength ? B_OK : B_NAME_TOO_LONG;
+}
+
+// A value given to Add or Replace, checked as Unflatten checks what it reads,
+// so that whatever a message holds flattens into bytes it can read back.
+status_t CheckNewValue(type_code type, const void* data, ssize_t numBytes) {
+    if (type == B_ANY_TYPE || numBytes < 0 || (data == nullptr && numBytes > 0) ||
+        static_cast<size_t>(numBytes) > std::numeric_limits<uint32>::max())
+        return B_BAD_VALUE;
+    status_t status = MessageFormat::CheckValue(type, static_cast<const char*>(data), numBytes, 1);
+    return status == B_OK ? B_OK : B_BAD_VALUE;
+}
+
+std::string_view Bytes(const void* data, ssize_t numBytes) {
+    return {static_cast<const char*>(data), static_cast<size_t>(numBytes)};
+}
+
+std::string_view StringBytes(const char* string) {
+    return string != nullptr ? std::string_view(string, std::strlen(string) + 1)
+                             : std::string_view();
+}
+
+std::string Flattened(const BMessage& message) {
+    std::string bytes(static_cast<size_t>(message.FlattenedSize()), '\0');
+    if (message.Flatten(bytes.data(), static_cast<ssize_t>(bytes.size())) != B_OK)
+        bytes.clear();
+    return bytes;
+}
+
+template <typename T>
+status_t FindFixed(const BMessage& message, const char* name, type_code type, int32 index,
+                   T* value) {
+    if (value == nullptr)
+        return B_BAD_VALUE;
+    const void* data = nullptr;
+    ssize_t size = 0;
+    status_t status = message.FindData(name, type, index, &data, &size);
+    if (status == B_OK)
+        std::memcpy(value, data, sizeof(T));
+    return status;
+}
+
+} // namespace
+
 BMessage::BMessage() : what(0) {}
 
 BMessage::BMessage(uint32 what) : what(what) {}
 
-BMessage::BMessage(const BMessage& other) = default;
+BMessage::BMessage(const BMessage& other)
+    : what(other.what),
+      fBody(other.fBody != nullptr ? std::make_unique<MessageBody>(*other.fBody) : nullptr) {}
 
-BMessage& BMessage::operator=(const BMessage& other) = default;
+BMessage& BMessage::operator=(const BMessage& other) {
+    if (this != &other) {
+        what = other.what;
+        fBody = other.fBody != nullptr ? std::make_unique<MessageBody>(*other.fBody) : nullptr;
+    }
+    return *this;
+}
 
 BMessage::~BMessage() = default;
+
+status_t BMessage::GetInfo(const char* name, type_code* typeFound, int32* countFound) const {
+    if (CheckName(name) != B_OK)
+        return B_BAD_VALUE;
+    const MessageField* field = fBody != nullptr ? fBody->Find(name) : nullptr;
+    if (field == nullptr)
+        return B_NAME_NOT_FOUND;
+    if (typeFound != nullptr)
+        *typeFound = field->type;
+    if (countFound != nullptr)
+        *countFound = field->Count();
+    return B_OK;
+}
+
+status_t BMessage::GetInfo(type_code type, int32 index, const char** nameFound,
+                           type_code* typeFound, int32* countFound) const {
+    if (index < 0)
+        return B_BAD_INDEX;
+    if (fBody != nullptr) {
+        for (const MessageField& field : fBody->Fields()) {
+            if (type != B_ANY_TYPE && field.type != type)
+                continue;
+            if (index-- > 0)
+                continue;
+            if (nameFound != nullptr)
+                *nameFound = field.name.c_str();
+            if (typeFound != nullptr)
+                *typeFound = field.type;
+            if (countFound != nullptr)
+                *countFound = field.Count();
+            return B_OK;
+        }
+    }
+    return CountNames(type) == 0 ? B_BAD_TYPE : B_BAD_INDEX;
+}
+
+int32 BMessage::CountNames(type_code type) const {
+    int32 count = 0;
+    if (fBody != nullptr) {
+        for (const MessageField& field : fBody->Fields())
+            count += type == B_ANY_TYPE || field.type == type ? 1 : 0;
+    }
+    return count;
+}
+
+bool BMessage::IsEmpty() const {
+    return fBody == nullptr || fBody->Fields().empty();
+}
+
+bool BMessage::HasData(const char* name, type_code type, int32 index) const {
+    const void* data = nullptr;
+    ssize_t size = 0;
+    return FindData(name, type, index, &data, &size) == B_OK;
+}
+
+status_t BMessage::MakeEmpty() {
+    fBody.reset();
+    return B_OK;
+}
+
+status_t BMessage::RemoveName(const char* name) {
+    if (CheckName(name) != B_OK)
+        return B_BAD_VALUE;
+    if (fBody == nullptr || fBody->Find(name) == nullptr)
+        return B_NAME_NOT_FOUND;
+    fBody->RemoveField(name);
+    return B_OK;
+}
+
+status_t BMessage::RemoveData(const char* name, int32 index) {
+    if (CheckName(name) != B_OK)
+        return B_BAD_VALUE;
+    MessageField* field = fBody != nullptr ? fBody->Find(name) : nullptr;
+    if (field == nullptr)
+        return B_NAME_NOT_FOUND;
+    if (index < 0 || index >= field->Count())
+        return B_BAD_INDEX;
+    if (field->Count() == 1)
+        fBody->RemoveField(name);
+    else
+        field->Remove(index);
+    return B_OK;
+}
+
+status_t BMessage::AddData(const char* name, type_code type, const void* data, ssize_t numBytes) {
+    if (status_t status = CheckName(name); status != B_OK)
+        return status;
+    if (status_t status = CheckNewValue(type, data, numBytes); status != B_OK)
+        return status;
+    return Guarded([&]() -> status_t {
+        if (fBody == nullptr)
+            fBody = std::make_unique<MessageBody>();
+        MessageField* field = fBody->Find(name);
+        if (field != nullptr && field->type != type)
+            return B_BAD_TYPE;
+        if (field == nullptr)
+            field = &fBody->AddField(name, type);
+        field->Append(Bytes(data, numBytes));
+        return B_OK;
+    });
+}
+
+status_t BMessage::FindData(const char* name, type_code type, int32 index, const void** data,
+                            ssize_t* numBytes) const {
+    if (CheckName(name) != B_OK || data == nullptr || numBytes == nullptr)
+        return B_BAD_VALUE;
+    const MessageField* field = fBody != nullptr ? fBody->Find(name) : nullptr;
+    if (field == nullptr)
+        return B_NAME_NOT_FOUND;
+    if (type != B_ANY_TYPE && field->type != type)
+        return B_BAD_TYPE;
+    if (index < 0 || index >= field->Count())
+        return B_BAD_INDEX;
+    std::string_view value = field->Value(index);
+    *data = value.data();
+    *numBytes = static_cast<ssize_t>(value.size());
+    return B_OK;
+}
+
+status_t BMessage::FindData(const char* name, type_code type, const void** data,
+                            ssize_t* numBytes) const {
+    return FindData(name, type, 0, data, numBytes);
+}
+
+status_t BMessage::ReplaceData(const char* name, type_code type, int32 index, const void* data,
+                               ssize_t numBytes) {
+    const void* old = nullptr;
+    ssize_t oldSize = 0;
+    if (status_t status = FindData(name, type, index, &old, &oldSize); status != B_OK)
+        return status;
+    if (type == B_ANY_TYPE)
+        return B_BAD_VALUE;
+    if (status_t status = CheckNewValue(type, data, numBytes); status != B_OK)
+        return status;
+    return Guarded([&]() -> status_t {
+        fBody->Find(name)->Replace(index, Bytes(data, numBytes));
+        return B_OK;
+    });
+}
+
+status_t BMessage::AddString(const char* name, const char* string) {
+    std::string_view bytes = StringBytes(string);
+    return string != nullptr ? AddData(name, B_STRING_TYPE, bytes.data(), bytes.size())
+                             : B_BAD_VALUE;
+}
+
+status_t BMessage::AddInt8(const char* name, int8 value) {
+    return AddData(name, B_INT8_TYPE, &value, sizeof(value));
+}
+
+status_t BMessage::AddInt16(const char* name, int16 value) {
+    return AddData(name, B_INT16_TYPE, &value, sizeof(value));
+}
+
+status_t BMessage::AddInt32(const char* name, int32 value) {
+    return AddData(name, B_INT32_TYPE, &value, sizeof(value));
+}
+
+status_t BMessage::AddInt64(const char* name, int64 value) {
+    return AddData(name, B_INT64_TYPE, &value, sizeof(value));
+}
+
+status_t BMessage::AddFloat(const char* name, float value) {
+    return AddData(name, B_FLOAT_TYPE, &value, sizeof(value));
+}
+
+status_t BMessage::AddDouble(const char* name, double value) {
+    return AddData(name, B_DOUBLE_TYPE, &value, sizeof(value));
+}
+
+status_t BMessage::AddBool(const char* name, bool value) {
+    return AddData(name, B_BOOL_TYPE, &value, sizeof(value));
+}
+
+status_t BMessage::AddPoint(const char* name, BPoint point) {
+    return AddData(name, B_POINT_TYPE, &point, sizeof(point));
+}
+
+status_t BMessage::AddRect(const char* name, BRect rect) {
+    return AddData(name, B_RECT_TYPE, &rect, sizeof(rect));
+}
+
+status_t BMessage::AddMessage(const char* name, const BMessage* message) {
+    if (message == nullptr)
+        return B_BAD_VALUE;
+    return Guarded([&]() -> status_t {
+        std::string bytes = Flattened(*message);
+        return bytes.empty() ? B_BAD_VALUE
+                             : AddData(name, B_MESSAGE_TYPE, bytes.data(), bytes.size());
+    });
+}
+
+status_t BMessage::FindString(const char* name, int32 index, const char** string) const {
+    if (string == nullptr)
+        return B_BAD_VALUE;
+    const void* data = nullptr;
+    ssize_t size = 0;
+    status_t status = FindData(name, B_STRING_TYPE, index, &data, &size);
+    if (status == B_OK)
+        *string = static_cast<const char*>(data);
+    return status;
+}
+
+status_t BMessage::FindString(const char* name, const char** string) const {
+    return FindString(name, 0, string);
+}
+
+status_t BMessage::FindInt8(const char* name, int32 index, int8* value) const {
+    return FindFixed(*this, name, B_INT8_TYPE, index, value);
+}
+
+status_t BMessage::FindInt8(const char* name, int8* value) const {
+    return FindInt8(name, 0, value);
+}
+
+status_t BMessage::FindInt16(const char* name, int32 index, int16* value) const {
+    return FindFixed(*this, name, B_INT16_TYPE, index, value);
+}
+
+status_t BMessage::FindInt16(const char* name, int16* value) const {
+    return FindInt16(name, 0, value);
+}
+
+status_t BMessage::FindInt32(const char* name, int32 index, int32* value) const {
+    return FindFixed(*this, name, B_INT32_TYPE, index, value);
+}
+
+status_t BMessage::FindInt32(const char* name, int32* value) const {
+    return FindInt32(name, 0, value);
+}
+
+status_t BMessage::FindInt64(const char* name, int32 index, int64* value) const {
+    return FindFixed(*this, name, B_INT64_TYPE, index, value);
+}
+
+status_t BMessage::FindInt64(const char* name, int64* value) const {
+    return FindInt64(name, 0, value);
+}
+
+status_t BMessage::FindFloat(const char* name, int32 index, float* value) const {
+    return FindFixed(*this, name, B_FLOAT_TYPE, index, value);
+}
+
+status_t BMessage::FindFloat(const char* name, float* value) const {
+    return FindFloat(name, 0, value);
+}
+
+status_t BMessage::FindDouble(const char* name, int32 index, double* value) const {
+    return FindFixed(*this, name, B_DOUBLE_TYPE, index, value);
+}
+
+status_t BMessage::FindDouble(const char* name, double* value) const {
+    return FindDouble(name, 0, value);
+}
+
+status_t BMessage::FindBool(const char* name, int32 index, bool* value) const {
+    return FindFixed(*this, name, B_BOOL_TYPE, index, value);
+}
+
+status_t BMessage::FindBool(const char* name, bool* value) const {
+    return FindBool(name, 0, value);
+}
+
+status_t BMessage::FindPoint(const char* name, int32 index, BPoint* point) const {
+    return FindFixed(*this, name, B_POINT_TYPE, index, point);
+}
+
+status_t BMessage::FindPoint(const char* name, BPoint* point) const {
+    return FindPoint(name, 0, point);
+}
+
+status_t BMessage::FindRect(const char* name, int32 index, BRect* rect) const {
+    return FindFixed(*this, name, B_RECT_TYPE, index, rect);
+}
+
+status_t BMessage::FindRect(const char* name, BRect* rect) const {
+    return FindRect(name, 0, rect);
+}
+
+status_t BMessage::FindMessage(const char* name, int32 index, BMessage* message) const {
+    if (message == nullptr)
+        return B_BAD_VALUE;
+    const void* data = nullptr;
+    ssize_t size = 0;
+    status_t status = FindData(name, B_MESSAGE_TYPE, index, &data, &size);
+    if (status != B_OK)
+        return status;
+    return message->Unflatten(static_cast<const char*>(data), size);
+}
+
+status_t BMessage::FindMessage(const char* name, BMessage* message) const {
+    return FindMessage(name, 0, message);
+}
+
+status_t BMessage::ReplaceString(const char* name, int32 index, const char* string) {
+    std::string_view bytes = StringBytes(string);
+    return string != nullptr ? ReplaceData(name, B_STRING_TYPE, index, bytes.data(), bytes.size())
+                             : B_BAD_VALUE;
+}
+
+status_t BMessage::ReplaceString(const char* name, const char* string) {
+    return ReplaceString(name, 0, string);
+}
+
+status_t BMessage::ReplaceInt8(const char* name, int32 index, int8 value) {
+    return ReplaceData(name, B_INT8_TYPE, index, &value, sizeof(value));
+}
+
+status_t BMessage::ReplaceInt16(const char* name, int32 index, int16 value) {
+    return ReplaceData(name, B_INT16_TYPE, index, &value, sizeof(value));
+}
+
+status_t BMessage::ReplaceInt32(const char* name, int32 index, int32 value) {
+    return ReplaceData(name, B_INT32_TYPE, index, &value, sizeof(value));
+}
+
+status_t BMessage::ReplaceInt64(const char* name, int32 index, int64 value) {
+    return ReplaceData(name, B_INT64_TYPE, index, &value, sizeof(value));
+}
+
+status_t BMessage::ReplaceFloat(const char* name, int32 index, float value) {
+    return ReplaceData(name, B_FLOAT_TYPE, index, &value, sizeof(value));
+}
+
+status_t BMessage::ReplaceDouble(const char* name, int32 index, double value) {
+    return ReplaceData(name, B_DOUBLE_TYPE, index, &value, sizeof(value));
+}
+
+status_t BMessage::ReplaceBool(const char* name, int32 index, bool value) {
+    return ReplaceData(name, B_BOOL_TYPE, index, &value, sizeof(value));
+}
+
+status_t BMessage::ReplacePoint(const char* name, int32 index, BPoint point) {
+    return ReplaceData(name, B_POINT_TYPE, index, &point, sizeof(point));
+}
+
+status_t BMessage::ReplaceRect(const char* name, int32 index, BRect rect) {
+    return ReplaceData(name, B_RECT_TYPE, index, &rect, sizeof(rect));
+}
+
+status_t BMessage::ReplaceMessage(const char* name, int32 index, const BMessage* message) {
+    if (message == nullptr)
+        return B_BAD_VALUE;
+    return Guarded([&]() -> status_t {
+        std::string bytes = Flattened(*message);
+        return bytes.empty() ? B_BAD_VALUE
+                             : ReplaceData(name, B_MESSAGE_TYPE, index, bytes.data(), bytes.size());
+    });
+}
+
+ssize_t BMessage::FlattenedSize() const {
+    return static_cast<ssize_t>(MessageFormat::FlattenedSize(fBody.get()));
+}
+
+status_t BMessage::Flatten(char* buffer, ssize_t size) const {
+    size_t needed = MessageFormat::FlattenedSize(fBody.get());
+    // Every length in the byte form is 32 bits wide.
+    if (buffer == nullptr || size < 0 || static_cast<size_t>(size) < needed ||
+        needed > std::numeric_limits<uint32>::max())
+        return B_BAD_VALUE;
+    MessageFormat::Write(what, fBody.get(), buffer);
+    return B_OK;
+}
+
+status_t BMessage::Unflatten(const char* buffer, ssize_t size) {
+    if (buffer == nullptr || size < 0)
+        return B_BAD_VALUE;
+    return Guarded([&]() -> status_t {
+        auto body = std::make_unique<MessageBody>();
+        uint32 newWhat = 0;
+        size_t consumed = 0;
+        status_t status = MessageFormat::Read(buffer, static_cast<size_t>(size), 1, &newWhat,
+                                              body.get(), &consumed);
+        if (status != B_OK)
+            return status;
+        what = newWhat;
+        fBody = body->Fields().empty() ? nullptr : std::move(body);
+        return B_OK;
+    });
+}
