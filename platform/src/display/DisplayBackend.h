@@ -64,7 +64,7 @@ public:
 
     // Sends these rectangles of the store to the screen. The window calls it
     // after each message or pulse, only with the pixels that changed (merged,
-    // disjoint, inside the store, 1 to kMaxPresentRects of them), and never
+    // inside the store, 1 to kMaxPresentRects of them), and never
     // when nothing changed. The
     // store's contents stay as presented until the next call, so a backend
     // may keep its own copy to answer exposes without asking the window.

@@ -32,12 +32,6 @@ struct PixelRect {
     constexpr bool Contains(int32 x, int32 y) const {
         return x >= left && x <= right && y >= top && y <= bottom;
     }
-    // True when both overlap or share an edge, so that their union covers
-    // nothing that neither covers along that edge.
-    constexpr bool Touches(const PixelRect& r) const {
-        return int64(left) <= int64(r.right) + 1 && int64(r.left) <= int64(right) + 1 &&
-               int64(top) <= int64(r.bottom) + 1 && int64(r.top) <= int64(bottom) + 1;
-    }
     constexpr PixelRect OffsetBy(int32 dx, int32 dy) const {
         return {left + dx, top + dy, right + dx, bottom + dy};
     }

@@ -1,0 +1,92 @@
+#ifndef _TESTING_OFFSCREEN_H
+#define _TESTING_OFFSCREEN_H
+
+#include <GraphicsDefs.h>
+#include <Rect.h>
+
+#include <vector>
+
+class BView;
+class BWindow;
+
+// Lets tests run windows on a virtual screen with no display server, drive
+// them as their thread would, and read what they painted. Coordinates are
+// whole pixels of the window's content area unless a function says otherwise.
+namespace BPrivate::Testing {
+
+// Installs a fresh offscreen display with a screen of this size. Call it
+// before creating windows; windows made earlier keep the display they had.
+void UseOffscreenDisplay(int32 width, int32 height);
+
+// Pixels of the window's backing store. Outside the store: transparent black.
+rgb_color WindowPixel(BWindow* window, int32 x, int32 y);
+// The same pixel in a view's own coordinates.
+rgb_color ViewPixel(BView* view, int32 x, int32 y);
+// The pixels of a rectangle of the store, row after row.
+std::vector<rgb_color> ReadRegion(BWindow* window, BRect rect);
+// The pixel the display shows for the window: what has been presented.
+rgb_color ScreenPixel(BWindow* window, int32 x, int32 y);
+
+// A full redraw, locked, as the window does when first shown: each view's
+// visible area cleared to its view colour, then its Draw, parent before
+// children. The result is presented.
+void Redraw(BWindow* window);
+// One pulse, locked, as the window's thread delivers it, then the present.
+void Pulse(BWindow* window);
+// A screen change or a close request, handled at once, locked, as the
+// window's thread handles the display's event. A close the window agrees to
+// deletes the window.
+void ScreenChanged(BWindow* window, BRect screenFrame);
+void CloseRequested(BWindow* window);
+
+// What the window has sent to the display, counted since it was created or
+// since the last ResetPresented. Counting allocates nothing.
+struct PresentCounts {
+    int32 presents = 0; // present calls: at most one per message or pulse
+    int64 rects = 0;
+    int64 pixels = 0;
+};
+PresentCounts Presented(BWindow* window);
+void ResetPresented(BWindow* window);
+
+enum class DrawOp { kClear, kFillRect, kStrokeRect, kStrokeLine, kDrawString };
+
+struct PaintedPixel {
+    int32 x;
+    int32 y;
+    rgb_color color;
+    bool operator==(const PaintedPixel&) const = default;
+};
+
+struct DrawingCall {
+    DrawOp op;
+    const BView* view;
+    // Every pixel the call wrote, in window coordinates, whether or not it
+    // already had that colour.
+    std::vector<PaintedPixel> pixels;
+};
+
+// Records every drawing call made into one window while it exists. Make and
+// destroy it with the window locked or idle.
+class DrawingRecorder {
+public:
+    explicit DrawingRecorder(BWindow* window);
+    ~DrawingRecorder();
+    DrawingRecorder(const DrawingRecorder&) = delete;
+    DrawingRecorder& operator=(const DrawingRecorder&) = delete;
+
+    const std::vector<DrawingCall>& Calls() const { return fCalls; }
+    void Clear() { fCalls.clear(); }
+
+    // Called by the drawing code.
+    void BeginCall(DrawOp op, const BView* view);
+    void Painted(int32 x, int32 y, rgb_color color);
+
+private:
+    BWindow* fWindow;
+    std::vector<DrawingCall> fCalls;
+};
+
+} // namespace BPrivate::Testing
+
+#endif // _TESTING_OFFSCREEN_H

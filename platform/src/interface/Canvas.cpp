@@ -1,0 +1,128 @@
+#include "interface/Canvas.h"
+
+#include <testing/Offscreen.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace BPrivate {
+
+static void Grow(PixelRect* changed, int32 x, int32 y) {
+    if (!changed->IsValid()) {
+        *changed = {x, y, x, y};
+        return;
+    }
+    changed->left = std::min(changed->left, x);
+    changed->right = std::max(changed->right, x);
+    changed->top = std::min(changed->top, y);
+    changed->bottom = std::max(changed->bottom, y);
+}
+
+void Canvas::Put(int32 x, int32 y, uint32 color, PixelRect* changed) {
+    uint32& pixel = fStore.Row(y)[x];
+    if (pixel != color) {
+        pixel = color;
+        Grow(changed, x, y);
+    }
+    if (fRecorder != nullptr)
+        fRecorder->Painted(x, y, BackingStore::Unpack(color));
+}
+
+void Canvas::FillClipped(const PixelRect& rect, const Ink& ink) {
+    PixelRect changed;
+    for (int32 y = rect.top; y <= rect.bottom; y++) {
+        for (int32 x = rect.left; x <= rect.right; x++)
+            Put(x, y, ink.At(x, y), &changed);
+    }
+    Include(changed);
+}
+
+void Canvas::FillRect(const PixelRect& clip, const PixelRect& rect, const Ink& ink) {
+    const PixelRect visible = rect & clip;
+    if (visible.IsValid())
+        FillClipped(visible, ink);
+}
+
+void Canvas::StrokeRect(const PixelRect& clip, const PixelRect& rect, const Ink& ink) {
+    if (!rect.IsValid())
+        return;
+    FillRect(clip, {rect.left, rect.top, rect.right, rect.top}, ink);
+    if (rect.bottom > rect.top)
+        FillRect(clip, {rect.left, rect.bottom, rect.right, rect.bottom}, ink);
+    if (rect.bottom - rect.top < 2)
+        return;
+    FillRect(clip, {rect.left, rect.top + 1, rect.left, rect.bottom - 1}, ink);
+    if (rect.right > rect.left)
+        FillRect(clip, {rect.right, rect.top + 1, rect.right, rect.bottom - 1}, ink);
+}
+
+// Rounds num / den to the nearest integer, halves up, for den > 0.
+static int64 RoundedQuotient(int64 num, int64 den) {
+    const int64 twice = 2 * num + den;
+    const int64 q = twice / (2 * den);
+    return (twice % (2 * den) < 0) ? q - 1 : q;
+}
+
+void Canvas::StrokeLine(const PixelRect& clip, int32 x0, int32 y0, int32 x1, int32 y1,
+                        const Ink& ink) {
+    if (x0 == x1 || y0 == y1) {
+        FillRect(clip, {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)},
+                 ink);
+        return;
+    }
+    const bool alongX = std::llabs(int64(x1) - x0) >= std::llabs(int64(y1) - y0);
+    // Walk the longer axis upwards, and only over the part inside the clip,
+    // so that a line reaching far outside the store costs no more than one
+    // inside it. Each step's other coordinate comes straight from the end
+    // points, so both directions give the same pixels.
+    if (alongX ? x0 > x1 : y0 > y1) {
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+    }
+    const int64 major0 = alongX ? x0 : y0;
+    const int64 minor0 = alongX ? y0 : x0;
+    const int64 majorSpan = alongX ? int64(x1) - x0 : int64(y1) - y0;
+    const int64 minorSpan = alongX ? int64(y1) - y0 : int64(x1) - x0;
+    const int64 from = std::max<int64>(major0, alongX ? clip.left : clip.top);
+    const int64 to = std::min<int64>(major0 + majorSpan, alongX ? clip.right : clip.bottom);
+    PixelRect changed;
+    for (int64 major = from; major <= to; major++) {
+        const int64 minor = minor0 + RoundedQuotient((major - major0) * minorSpan, majorSpan);
+        const int32 x = int32(alongX ? major : minor);
+        const int32 y = int32(alongX ? minor : major);
+        if (clip.Contains(x, y))
+            Put(x, y, ink.At(x, y), &changed);
+    }
+    Include(changed);
+}
+
+static uint8 Mix(uint32 high, uint32 low, int shift, uint32 coverage) {
+    const uint32 h = (high >> shift) & 0xff;
+    const uint32 l = (low >> shift) & 0xff;
+    return uint8((h * coverage + l * (255 - coverage) + 127) / 255);
+}
+
+void Canvas::BlendCoverage(const PixelRect& clip, int32 left, int32 top, const uint8* coverage,
+                           int32 width, int32 rows, int32 pitch, uint32 high, uint32 low) {
+    const PixelRect visible = PixelRect{left, top, left + width - 1, top + rows - 1} & clip;
+    if (!visible.IsValid())
+        return;
+    PixelRect changed;
+    for (int32 y = visible.top; y <= visible.bottom; y++) {
+        const uint8* row = coverage + size_t(y - top) * size_t(pitch);
+        for (int32 x = visible.left; x <= visible.right; x++) {
+            const uint32 c = row[x - left];
+            if (c == 0)
+                continue;
+            const uint32 color = c == 255
+                                     ? high
+                                     : uint32(Mix(high, low, 24, c)) << 24 |
+                                           uint32(Mix(high, low, 16, c)) << 16 |
+                                           uint32(Mix(high, low, 8, c)) << 8 | Mix(high, low, 0, c);
+            Put(x, y, color, &changed);
+        }
+    }
+    Include(changed);
+}
+
+} // namespace BPrivate

@@ -1,0 +1,65 @@
+#ifndef _CANVAS_H
+#define _CANVAS_H
+
+#include <GraphicsDefs.h>
+
+#include "interface/BackingStore.h"
+#include "interface/DirtyRegion.h"
+
+namespace BPrivate {
+
+namespace Testing {
+class DrawingRecorder;
+}
+
+// The colours a drawing call paints with: a pixel whose pattern bit is set
+// takes the high colour, the others the low colour. The pattern is anchored
+// at the store's origin.
+struct Ink {
+    uint32 high;
+    uint32 low;
+    pattern stipple;
+
+    uint32 At(int32 x, int32 y) const {
+        return (stipple.data[y & 7] & (0x80 >> (x & 7))) != 0 ? high : low;
+    }
+};
+
+// A window's backing store with the bookkeeping of what changed. Every
+// operation takes store coordinates and a clip that the caller has already
+// cut to the store; whatever lies outside the clip is left alone. A pixel
+// written with the colour it already has is not a change.
+class Canvas {
+public:
+    BackingStore& Store() { return fStore; }
+    const BackingStore& Store() const { return fStore; }
+    DirtyRegion& Dirty() { return fDirty; }
+    void SetRecorder(Testing::DrawingRecorder* recorder) { fRecorder = recorder; }
+    Testing::DrawingRecorder* Recorder() const { return fRecorder; }
+
+    void FillRect(const PixelRect& clip, const PixelRect& rect, const Ink& ink);
+    // The outline, each pixel once.
+    void StrokeRect(const PixelRect& clip, const PixelRect& rect, const Ink& ink);
+    // Both end points included, one pixel per step along the longer axis,
+    // the same pixels whichever end it starts from.
+    void StrokeLine(const PixelRect& clip, int32 x0, int32 y0, int32 x1, int32 y1, const Ink& ink);
+    // Glyph coverage at (left, top): full coverage paints exactly the high
+    // colour, partial coverage the high colour blended into the low, none
+    // leaves the pixel alone.
+    void BlendCoverage(const PixelRect& clip, int32 left, int32 top, const uint8* coverage,
+                       int32 width, int32 rows, int32 pitch, uint32 high, uint32 low);
+
+private:
+    // The caller clips: rect lies inside the store.
+    void FillClipped(const PixelRect& rect, const Ink& ink);
+    void Put(int32 x, int32 y, uint32 color, PixelRect* changed);
+    void Include(const PixelRect& changed) { fDirty.Include(changed); }
+
+    BackingStore fStore;
+    DirtyRegion fDirty;
+    Testing::DrawingRecorder* fRecorder = nullptr;
+};
+
+} // namespace BPrivate
+
+#endif // _CANVAS_H

@@ -1,0 +1,147 @@
+#include <testing/Offscreen.h>
+
+#include <View.h>
+#include <Window.h>
+
+#include "display/OffscreenBackend.h"
+#include "interface/WindowState.h"
+
+namespace BPrivate::Testing {
+
+namespace {
+
+constexpr rgb_color kOutside = {0, 0, 0, 0};
+
+// The window's native side when it lives on an offscreen display.
+OffscreenWindow* Native(BWindow* window) {
+    return dynamic_cast<OffscreenWindow*>(WindowAccess::State(window).display.get());
+}
+
+// Takes the window's lock for one call, as its thread would.
+class Locked {
+public:
+    explicit Locked(BWindow* window) : fWindow(window) { fWindow->Lock(); }
+    ~Locked() { fWindow->Unlock(); }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+
+private:
+    BWindow* fWindow;
+};
+
+rgb_color PixelOf(const BackingStore& store, int32 x, int32 y) {
+    if (!store.Bounds().Contains(x, y))
+        return kOutside;
+    return BackingStore::Unpack(store.PixelAt(x, y));
+}
+
+} // namespace
+
+void UseOffscreenDisplay(int32 width, int32 height) {
+    SetDisplay(std::make_unique<OffscreenBackend>(width, height));
+}
+
+rgb_color WindowPixel(BWindow* window, int32 x, int32 y) {
+    Locked lock(window);
+    return PixelOf(WindowAccess::State(window).canvas.Store(), x, y);
+}
+
+rgb_color ViewPixel(BView* view, int32 x, int32 y) {
+    BWindow* window = view->Window();
+    if (window == nullptr)
+        return kOutside;
+    Locked lock(window);
+    const BPoint origin = WindowAccess::Origin(view);
+    return PixelOf(WindowAccess::State(window).canvas.Store(), int32(origin.x) + x,
+                   int32(origin.y) + y);
+}
+
+std::vector<rgb_color> ReadRegion(BWindow* window, BRect rect) {
+    Locked lock(window);
+    std::vector<rgb_color> pixels;
+    const BackingStore& store = WindowAccess::State(window).canvas.Store();
+    for (int32 y = int32(rect.top); y <= int32(rect.bottom); y++) {
+        for (int32 x = int32(rect.left); x <= int32(rect.right); x++)
+            pixels.push_back(PixelOf(store, x, y));
+    }
+    return pixels;
+}
+
+rgb_color ScreenPixel(BWindow* window, int32 x, int32 y) {
+    Locked lock(window);
+    const OffscreenWindow* native = Native(window);
+    return native != nullptr ? PixelOf(native->Screen(), x, y) : kOutside;
+}
+
+void Redraw(BWindow* window) {
+    Locked lock(window);
+    WindowAccess::Redraw(window);
+    WindowAccess::Present(window);
+}
+
+void Pulse(BWindow* window) {
+    Locked lock(window);
+    WindowAccess::PulseViews(window);
+    WindowAccess::Present(window);
+}
+
+static void HandleNow(BWindow* window, const DisplayEvent& event) {
+    window->Lock();
+    WindowAccess::PostDisplayEvent(window, event);
+    // A window that quit is gone, lock and all.
+    if (WindowAccess::HandleDisplayEvents(window))
+        window->Unlock();
+}
+
+void ScreenChanged(BWindow* window, BRect screenFrame) {
+    DisplayEvent event;
+    event.kind = DisplayEvent::kScreenChanged;
+    event.window = WindowAccess::State(window).serial;
+    event.frame = screenFrame;
+    HandleNow(window, event);
+}
+
+void CloseRequested(BWindow* window) {
+    DisplayEvent event;
+    event.kind = DisplayEvent::kCloseRequested;
+    event.window = WindowAccess::State(window).serial;
+    HandleNow(window, event);
+}
+
+PresentCounts Presented(BWindow* window) {
+    Locked lock(window);
+    PresentCounts counts;
+    if (const OffscreenWindow* native = Native(window)) {
+        counts.presents = native->Log().presents;
+        counts.rects = native->Log().rects;
+        counts.pixels = native->Log().pixels;
+    }
+    return counts;
+}
+
+void ResetPresented(BWindow* window) {
+    Locked lock(window);
+    if (OffscreenWindow* native = Native(window))
+        native->ClearLog();
+}
+
+DrawingRecorder::DrawingRecorder(BWindow* window) : fWindow(window) {
+    Locked lock(fWindow);
+    WindowAccess::State(fWindow).canvas.SetRecorder(this);
+}
+
+DrawingRecorder::~DrawingRecorder() {
+    Locked lock(fWindow);
+    WindowAccess::State(fWindow).canvas.SetRecorder(nullptr);
+}
+
+void DrawingRecorder::BeginCall(DrawOp op, const BView* view) {
+    fCalls.push_back({op, view, {}});
+}
+
+void DrawingRecorder::Painted(int32 x, int32 y, rgb_color color) {
+    if (!fCalls.empty())
+        fCalls.back().pixels.push_back({x, y, color});
+}
+
+} // namespace BPrivate::Testing

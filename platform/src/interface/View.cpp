@@ -1,0 +1,236 @@
+#include <View.h>
+
+#include <Window.h>
+#include <testing/Offscreen.h>
+
+#include "interface/WindowState.h"
+
+#include <algorithm>
+#include <cmath>
+
+using BPrivate::Canvas;
+using BPrivate::Ink;
+using BPrivate::PixelRect;
+using BPrivate::WindowAccess;
+using BPrivate::Testing::DrawOp;
+
+namespace {
+
+// Far beyond any store, and small enough that adding a view's origin cannot
+// overflow.
+constexpr float kCoordinateLimit = 1 << 28;
+
+bool IsNumber(float v) {
+    return !std::isnan(v);
+}
+
+int32 RoundCoordinate(float v) {
+    return int32(std::floor(std::clamp(v, -kCoordinateLimit, kCoordinateLimit) + 0.5f));
+}
+
+Ink MakeInk(rgb_color high, rgb_color low, const pattern& p) {
+    return {BPrivate::BackingStore::Pack(high), BPrivate::BackingStore::Pack(low), p};
+}
+
+} // namespace
+
+BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
+    : BHandler(name), fFrame(frame), fResizingMode(resizingMode), fFlags(flags) {}
+
+BView::~BView() {
+    if (fParent != nullptr)
+        fParent->RemoveChild(this);
+    else if (fWindow != nullptr)
+        DetachFromWindow();
+    while (!fChildren.empty()) {
+        BView* child = fChildren.back();
+        RemoveChild(child);
+        delete child;
+    }
+}
+
+void BView::AttachedToWindow() {}
+
+void BView::DetachedFromWindow() {}
+
+void BView::Draw(BRect) {}
+
+void BView::Pulse() {}
+
+void BView::KeyDown(const char*, int32) {}
+
+void BView::MouseDown(BPoint) {}
+
+void BView::AddChild(BView* child, BView* before) {
+    if (child == nullptr || child->fParent != nullptr || child == this)
+        return;
+    auto at = std::find(fChildren.begin(), fChildren.end(), before);
+    fChildren.insert(at, child);
+    child->fParent = this;
+    if (fWindow != nullptr)
+        child->AttachTo(fWindow);
+}
+
+bool BView::RemoveChild(BView* child) {
+    auto found = std::find(fChildren.begin(), fChildren.end(), child);
+    if (child == nullptr || found == fChildren.end())
+        return false;
+    if (child->fWindow != nullptr)
+        child->DetachFromWindow();
+    fChildren.erase(found);
+    child->fParent = nullptr;
+    return true;
+}
+
+BView* BView::ChildAt(int32 index) const {
+    if (index < 0 || index >= CountChildren())
+        return nullptr;
+    return fChildren[size_t(index)];
+}
+
+BRect BView::Bounds() const {
+    return BRect(0, 0, fFrame.Width(), fFrame.Height());
+}
+
+void BView::MakeFocus(bool focus) {
+    if (fWindow == nullptr)
+        return;
+    if (focus)
+        fWindow->fFocus = this;
+    else if (fWindow->fFocus == this)
+        fWindow->fFocus = nullptr;
+}
+
+bool BView::IsFocus() const {
+    return fWindow != nullptr && fWindow->fFocus == this;
+}
+
+// Parent first, then the children in order, as the hooks expect.
+void BView::AttachTo(BWindow* window) {
+    fWindow = window;
+    window->AddHandler(this);
+    UpdateClip();
+    AttachedToWindow();
+    for (size_t i = 0; i < fChildren.size(); i++)
+        fChildren[i]->AttachTo(window);
+}
+
+void BView::DetachFromWindow() {
+    DetachedFromWindow();
+    for (size_t i = 0; i < fChildren.size(); i++)
+        fChildren[i]->DetachFromWindow();
+    if (fWindow->fFocus == this)
+        fWindow->fFocus = nullptr;
+    fWindow->RemoveHandler(this);
+    fWindow = nullptr;
+}
+
+void BView::UpdateClip() {
+    int32 left = 0, top = 0, right = -1, bottom = -1;
+    if (fParent == nullptr) {
+        const PixelRect store = WindowAccess::State(fWindow).canvas.Store().Bounds();
+        fOriginX = 0;
+        fOriginY = 0;
+        left = store.left;
+        top = store.top;
+        right = store.right;
+        bottom = store.bottom;
+    } else {
+        fOriginX = fParent->fOriginX + RoundCoordinate(fFrame.left);
+        fOriginY = fParent->fOriginY + RoundCoordinate(fFrame.top);
+        ToStore(Bounds(), &left, &top, &right, &bottom);
+        left = std::max(left, fParent->fClipLeft);
+        top = std::max(top, fParent->fClipTop);
+        right = std::min(right, fParent->fClipRight);
+        bottom = std::min(bottom, fParent->fClipBottom);
+    }
+    fClipLeft = left;
+    fClipTop = top;
+    fClipRight = right;
+    fClipBottom = bottom;
+    for (BView* child : fChildren)
+        child->UpdateClip();
+}
+
+// Clears what of the view can be seen to its view colour, then lets it draw,
+// then its children; a view wholly clipped away is skipped with its subtree.
+void BView::DrawTree() {
+    if (fClipLeft > fClipRight || fClipTop > fClipBottom)
+        return;
+    if (StartCall(DrawOp::kClear)) {
+        Canvas& canvas = WindowAccess::State(fWindow).canvas;
+        const PixelRect clip{fClipLeft, fClipTop, fClipRight, fClipBottom};
+        canvas.FillRect(clip, clip, MakeInk(fViewColor, fViewColor, B_SOLID_HIGH));
+    }
+    if ((fFlags & B_WILL_DRAW) != 0) {
+        BRect update(float(fClipLeft - fOriginX), float(fClipTop - fOriginY),
+                     float(fClipRight - fOriginX), float(fClipBottom - fOriginY));
+        Draw(update);
+    }
+    for (size_t i = 0; i < fChildren.size(); i++)
+        fChildren[i]->DrawTree();
+}
+
+void BView::PulseTree() {
+    if ((fFlags & B_PULSE_NEEDED) != 0)
+        Pulse();
+    for (size_t i = 0; i < fChildren.size(); i++)
+        fChildren[i]->PulseTree();
+}
+
+BView* BView::ViewAt(int32 x, int32 y) {
+    if (x < fClipLeft || x > fClipRight || y < fClipTop || y > fClipBottom)
+        return nullptr;
+    for (size_t i = fChildren.size(); i-- > 0;) {
+        if (BView* hit = fChildren[i]->ViewAt(x, y))
+            return hit;
+    }
+    return this;
+}
+
+bool BView::ToStore(BRect rect, int32* left, int32* top, int32* right, int32* bottom) const {
+    if (!IsNumber(rect.left) || !IsNumber(rect.top) || !IsNumber(rect.right) ||
+        !IsNumber(rect.bottom))
+        return false;
+    *left = fOriginX + RoundCoordinate(rect.left);
+    *top = fOriginY + RoundCoordinate(rect.top);
+    *right = fOriginX + RoundCoordinate(rect.right);
+    *bottom = fOriginY + RoundCoordinate(rect.bottom);
+    return true;
+}
+
+// True when the view may draw now; tells a recorder that a call begins.
+bool BView::StartCall(DrawOp op) {
+    if (fWindow == nullptr)
+        return false;
+    Canvas& canvas = WindowAccess::State(fWindow).canvas;
+    if (canvas.Recorder() != nullptr)
+        canvas.Recorder()->BeginCall(op, this);
+    return true;
+}
+
+void BView::FillRect(BRect rect, ::pattern p) {
+    PixelRect r;
+    if (!ToStore(rect, &r.left, &r.top, &r.right, &r.bottom) || !StartCall(DrawOp::kFillRect))
+        return;
+    WindowAccess::State(fWindow).canvas.FillRect({fClipLeft, fClipTop, fClipRight, fClipBottom}, r,
+                                                 MakeInk(fHighColor, fLowColor, p));
+}
+
+void BView::StrokeRect(BRect rect, ::pattern p) {
+    PixelRect r;
+    if (!ToStore(rect, &r.left, &r.top, &r.right, &r.bottom) || !StartCall(DrawOp::kStrokeRect))
+        return;
+    WindowAccess::State(fWindow).canvas.StrokeRect({fClipLeft, fClipTop, fClipRight, fClipBottom},
+                                                   r, MakeInk(fHighColor, fLowColor, p));
+}
+
+void BView::StrokeLine(BPoint start, BPoint end, ::pattern p) {
+    PixelRect r;
+    if (!ToStore(BRect(start, end), &r.left, &r.top, &r.right, &r.bottom) ||
+        !StartCall(DrawOp::kStrokeLine))
+        return;
+    WindowAccess::State(fWindow).canvas.StrokeLine({fClipLeft, fClipTop, fClipRight, fClipBottom},
+                                                   r.left, r.top, r.right, r.bottom,
+                                                   MakeInk(fHighColor, fLowColor, p));
+}

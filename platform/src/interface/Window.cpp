@@ -1,0 +1,311 @@
+#include <Window.h>
+
+#include <Message.h>
+#include <View.h>
+
+#include "app/WindowRegistry.h"
+#include "interface/WindowState.h"
+
+#include <algorithm>
+#include <cmath>
+
+using BPrivate::DisplayEvent;
+using BPrivate::WindowState;
+
+namespace {
+
+// Whole pixels of a width or height given as right - left, both edges
+// included; 0 when it is not a size at all.
+int32 PixelExtent(float extent) {
+    if (!(extent >= 0) || extent > float(BPrivate::BackingStore::kMaxSide))
+        return 0;
+    return int32(std::floor(extent + 0.5f)) + 1;
+}
+
+// Writes the code point as UTF-8 with a terminating NUL; returns the number
+// of bytes before the NUL, 0 for a value that is no code point.
+int32 EncodeUtf8(uint32 c, char* out) {
+    int32 length = 0;
+    if (c < 0x80) {
+        out[length++] = char(c);
+    } else if (c < 0x800) {
+        out[length++] = char(0xc0 | c >> 6);
+        out[length++] = char(0x80 | (c & 0x3f));
+    } else if (c < 0x10000) {
+        if (c >= 0xd800 && c < 0xe000)
+            return 0;
+        out[length++] = char(0xe0 | c >> 12);
+        out[length++] = char(0x80 | ((c >> 6) & 0x3f));
+        out[length++] = char(0x80 | (c & 0x3f));
+    } else if (c < 0x110000) {
+        out[length++] = char(0xf0 | c >> 18);
+        out[length++] = char(0x80 | ((c >> 12) & 0x3f));
+        out[length++] = char(0x80 | ((c >> 6) & 0x3f));
+        out[length++] = char(0x80 | (c & 0x3f));
+    } else {
+        return 0;
+    }
+    out[length] = 0;
+    return length;
+}
+
+} // namespace
+
+BWindow::BWindow(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags,
+                 uint32 workspace)
+    : BLooper(title), fState(new WindowState), fRoot(nullptr), fFrame(frame),
+      fTitle(title != nullptr ? title : ""), fLook(look), fFeel(feel), fFlags(flags),
+      fWorkspaces(workspace) {
+    BPrivate::RegisterWindow(this);
+    BPrivate::ForEachWindow([this](BLooper* window, uint64 serial) {
+        if (window == this)
+            fState->serial = serial;
+    });
+
+    fState->initStatus = BPrivate::BackingStore::Allocate(
+        PixelExtent(frame.Width()), PixelExtent(frame.Height()), &fState->canvas.Store());
+    if (fState->initStatus == B_OK) {
+        BPrivate::DisplayWindowSpec spec;
+        spec.id = fState->serial;
+        spec.frame = frame;
+        spec.title = fTitle.c_str();
+        spec.look = look;
+        spec.feel = feel;
+        spec.flags = flags;
+        fState->initStatus = BPrivate::Display().CreateWindow(spec, &fState->display);
+    }
+    fRoot = new BView(Bounds(), "root", B_FOLLOW_NONE, 0);
+    fRoot->AttachTo(this);
+}
+
+BWindow::~BWindow() {
+    // No display event can reach the window from here on.
+    BPrivate::UnregisterWindow(this);
+    fRoot->DetachFromWindow();
+    delete fRoot;
+    delete fState;
+}
+
+status_t BWindow::InitCheck() const {
+    return fState->initStatus;
+}
+
+void BWindow::DispatchMessage(BMessage* message, BHandler* handler) {
+    switch (message->what) {
+    case BPrivate::kMsgFirstShow:
+        Redraw();
+        Present();
+        if (fState->display && !fHidden)
+            fState->display->SetVisible(true);
+        return;
+    case BPrivate::kMsgRedraw:
+        Redraw();
+        return;
+    case BPrivate::kMsgDisplayEvents:
+        HandleDisplayEvents();
+        return;
+    default:
+        BLooper::DispatchMessage(message, handler);
+    }
+}
+
+bool BWindow::QuitRequested() {
+    return true;
+}
+
+void BWindow::Quit() {
+    if (fState->display)
+        fState->display->SetVisible(false);
+    fHidden = true;
+    BLooper::Quit();
+}
+
+void BWindow::ScreenChanged(BRect, color_space) {}
+
+void BWindow::AddChild(BView* child, BView* before) {
+    fRoot->AddChild(child, before);
+}
+
+bool BWindow::RemoveChild(BView* child) {
+    return fRoot->RemoveChild(child);
+}
+
+int32 BWindow::CountChildren() const {
+    return fRoot->CountChildren();
+}
+
+BView* BWindow::ChildAt(int32 index) const {
+    return fRoot->ChildAt(index);
+}
+
+BRect BWindow::Bounds() const {
+    return BRect(0, 0, fFrame.Width(), fFrame.Height());
+}
+
+void BWindow::MoveTo(BPoint leftTop) {
+    fFrame.OffsetTo(leftTop);
+    if (fState->display)
+        fState->display->MoveTo(leftTop);
+}
+
+status_t BWindow::ResizeTo(float width, float height) {
+    if (std::isnan(width) || std::isnan(height))
+        return B_BAD_VALUE;
+    width = std::clamp(width, fMinWidth, fMaxWidth);
+    height = std::clamp(height, fMinHeight, fMaxHeight);
+    BPrivate::BackingStore store;
+    const int32 pixelWidth = PixelExtent(width);
+    const int32 pixelHeight = PixelExtent(height);
+    const status_t status = BPrivate::BackingStore::Allocate(pixelWidth, pixelHeight, &store);
+    if (status != B_OK)
+        return status;
+    fState->canvas.Store() = std::move(store);
+    // What was dirty lies in the old store; all of the new one is drawn anew.
+    fState->canvas.Dirty().Clear();
+    fFrame.right = fFrame.left + width;
+    fFrame.bottom = fFrame.top + height;
+    ApplyFrameToRoot();
+    if (fState->display)
+        fState->display->ResizeTo(pixelWidth, pixelHeight);
+    if (fShown)
+        PostMessage(BPrivate::kMsgRedraw);
+    return B_OK;
+}
+
+void BWindow::ApplyFrameToRoot() {
+    fRoot->fFrame = Bounds();
+    fRoot->UpdateClip();
+}
+
+void BWindow::SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight) {
+    if (std::isnan(minWidth) || std::isnan(maxWidth) || std::isnan(minHeight) ||
+        std::isnan(maxHeight) || minWidth > maxWidth || minHeight > maxHeight)
+        return;
+    fMinWidth = std::max(minWidth, 0.0f);
+    fMaxWidth = std::max(maxWidth, fMinWidth);
+    fMinHeight = std::max(minHeight, 0.0f);
+    fMaxHeight = std::max(maxHeight, fMinHeight);
+    if (fState->display)
+        fState->display->SetSizeLimits(PixelExtent(fMinWidth), PixelExtent(fMaxWidth),
+                                       PixelExtent(fMinHeight), PixelExtent(fMaxHeight));
+    const float width = std::clamp(fFrame.Width(), fMinWidth, fMaxWidth);
+    const float height = std::clamp(fFrame.Height(), fMinHeight, fMaxHeight);
+    if (width != fFrame.Width() || height != fFrame.Height())
+        ResizeTo(width, height);
+}
+
+void BWindow::GetSizeLimits(float* minWidth, float* maxWidth, float* minHeight,
+                            float* maxHeight) const {
+    if (minWidth != nullptr)
+        *minWidth = fMinWidth;
+    if (maxWidth != nullptr)
+        *maxWidth = fMaxWidth;
+    if (minHeight != nullptr)
+        *minHeight = fMinHeight;
+    if (maxHeight != nullptr)
+        *maxHeight = fMaxHeight;
+}
+
+void BWindow::Show() {
+    Lock();
+    fHidden = false;
+    if (!fShown) {
+        // The first drawing runs in the window's own thread, like every hook.
+        fShown = true;
+        PostMessage(BPrivate::kMsgFirstShow);
+        Run();
+    } else if (fState->display) {
+        fState->display->SetVisible(true);
+    }
+    Unlock();
+}
+
+void BWindow::Hide() {
+    Lock();
+    fHidden = true;
+    if (fState->display)
+        fState->display->SetVisible(false);
+    Unlock();
+}
+
+void BWindow::SetPulseRate(bigtime_t rate) {
+    fPulseRate = rate > 0 ? rate : 0;
+    SetTimerPeriod(fPulseRate);
+}
+
+void BWindow::SetTitle(const char* title) {
+    fTitle = title != nullptr ? title : "";
+    SetName(fTitle.c_str());
+    if (fState->display)
+        fState->display->SetTitle(fTitle.c_str());
+}
+
+void BWindow::TimerFired() {
+    PulseViews();
+}
+
+void BWindow::MessagesDispatched() {
+    Present();
+}
+
+void BWindow::Redraw() {
+    fRoot->DrawTree();
+}
+
+void BWindow::PulseViews() {
+    fRoot->PulseTree();
+}
+
+void BWindow::Present() {
+    BPrivate::DirtyRegion& dirty = fState->canvas.Dirty();
+    if (dirty.IsEmpty())
+        return;
+    if (fState->display)
+        fState->display->Present(fState->canvas.Store(), dirty.Rects(), dirty.CountRects());
+    dirty.Clear();
+}
+
+bool BWindow::HandleDisplayEvents() {
+    DisplayEvent events[WindowState::kInboxSize];
+    int32 count;
+    {
+        std::lock_guard lock(fState->inboxLock);
+        count = fState->inboxCount;
+        std::copy_n(fState->inbox, count, events);
+        fState->inboxCount = 0;
+    }
+    for (int32 i = 0; i < count; i++) {
+        const DisplayEvent& event = events[i];
+        switch (event.kind) {
+        case DisplayEvent::kCloseRequested:
+            if (QuitRequested()) {
+                Quit();
+                return false;
+            }
+            break;
+        case DisplayEvent::kScreenChanged:
+            ScreenChanged(event.frame, event.space);
+            break;
+        case DisplayEvent::kWindowMoved:
+            fFrame.OffsetTo(event.frame.LeftTop());
+            break;
+        case DisplayEvent::kKeyDown:
+            if (fFocus != nullptr) {
+                char bytes[5];
+                const int32 length = EncodeUtf8(event.key, bytes);
+                if (length > 0)
+                    fFocus->KeyDown(bytes, length);
+            }
+            break;
+        case DisplayEvent::kMouseDown:
+            if (BView* view = fRoot->ViewAt(int32(event.where.x), int32(event.where.y))) {
+                view->MouseDown(BPoint(event.where.x - float(view->fOriginX),
+                                       event.where.y - float(view->fOriginY)));
+            }
+            break;
+        case DisplayEvent::kNone:
+            break;
+        }
+    }
+    return true;
+}
