@@ -1,0 +1,222 @@
+#include "text/Font.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <string>
+
+namespace BPrivate {
+
+namespace {
+
+// 10 pixels to the em, the size of the original platform's plain font.
+constexpr FT_UInt kPixelsPerEm = 10;
+
+// Faces with Helvetica's metrics, in order of preference. Wider sans faces
+// (DejaVu Sans among them) would push the readouts out of their columns, so
+// fontconfig's nearest match is taken only when it is one of these.
+constexpr const char* kFamilies[] = {"Liberation Sans", "Nimbus Sans", "Nimbus Sans L"};
+
+struct ConfigDeleter {
+    void operator()(FcConfig* config) const { FcConfigDestroy(config); }
+};
+struct PatternDeleter {
+    void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
+};
+using ConfigOwner = std::unique_ptr<FcConfig, ConfigDeleter>;
+using PatternOwner = std::unique_ptr<FcPattern, PatternDeleter>;
+
+bool HasFamily(FcPattern* pattern, const char* family) {
+    FcChar8* name;
+    for (int i = 0; FcPatternGetString(pattern, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
+        if (FcStrCmpIgnoreCase(name, reinterpret_cast<const FcChar8*>(family)) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The file and face index of the regular, upright style of family, if
+// fontconfig knows that family.
+bool FindFace(FcConfig* config, const char* family, std::string* file, int* index) {
+    PatternOwner pattern(FcPatternCreate());
+    if (pattern == nullptr)
+        return false;
+    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    FcPatternAddInteger(pattern.get(), FC_WEIGHT, FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern.get(), FC_SLANT, FC_SLANT_ROMAN);
+    FcPatternAddInteger(pattern.get(), FC_WIDTH, FC_WIDTH_NORMAL);
+    FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(config, pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
+
+    FcResult result;
+    PatternOwner match(FcFontMatch(config, pattern.get(), &result));
+    if (match == nullptr || !HasFamily(match.get(), family))
+        return false;
+    FcChar8* path;
+    if (FcPatternGetString(match.get(), FC_FILE, 0, &path) != FcResultMatch)
+        return false;
+    if (FcPatternGetInteger(match.get(), FC_INDEX, 0, index) != FcResultMatch)
+        *index = 0;
+    *file = reinterpret_cast<const char*>(path);
+    return true;
+}
+
+const uint8* RowStart(const FT_Bitmap& bitmap, unsigned row) {
+    // A negative pitch means the rows are stored bottom-up.
+    if (bitmap.pitch >= 0)
+        return bitmap.buffer + static_cast<size_t>(row) * bitmap.pitch;
+    return bitmap.buffer + static_cast<size_t>(bitmap.rows - 1 - row) * -bitmap.pitch;
+}
+
+} // namespace
+
+// The FreeType library and the face stay for the process: glyphs outside
+// Latin-1 are rendered from them on first use.
+struct Font::Face {
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+
+    ~Face() {
+        if (face != nullptr)
+            FT_Done_Face(face);
+        if (library != nullptr)
+            FT_Done_FreeType(library);
+    }
+};
+
+Font& Font::Default() {
+    static Font font;
+    return font;
+}
+
+Font::Font() {
+    fStatus = Load();
+    if (fStatus != B_OK) {
+        fFace.reset();
+        return;
+    }
+    for (uint32 codePoint = 0; codePoint < kPreloadedCount; ++codePoint)
+        Render(codePoint, &fPreloaded[codePoint]);
+}
+
+Font::~Font() = default;
+
+status_t Font::Load() {
+    std::string file;
+    int index = 0;
+    {
+        // Only the lookup needs fontconfig; its configuration and patterns go
+        // when it is done.
+        ConfigOwner config(FcInitLoadConfigAndFonts());
+        if (config == nullptr)
+            return B_NO_INIT;
+        const auto found =
+            std::find_if(std::begin(kFamilies), std::end(kFamilies), [&](const char* family) {
+                return FindFace(config.get(), family, &file, &index);
+            });
+        if (found == std::end(kFamilies))
+            return B_ENTRY_NOT_FOUND;
+    }
+
+    fFace = std::make_unique<Face>();
+    if (FT_Init_FreeType(&fFace->library) != 0)
+        return B_NO_INIT;
+    if (FT_New_Face(fFace->library, file.c_str(), index, &fFace->face) != 0)
+        return B_BAD_DATA;
+    if (FT_Set_Pixel_Sizes(fFace->face, 0, kPixelsPerEm) != 0)
+        return B_BAD_DATA;
+
+    const FT_Size_Metrics& metrics = fFace->face->size->metrics;
+    fAscent = metrics.ascender / 64.0f;
+    fDescent = -metrics.descender / 64.0f;
+    fLeading = std::max(0.0f, metrics.height / 64.0f - fAscent - fDescent);
+    std::strncpy(fFamily, fFace->face->family_name != nullptr ? fFace->face->family_name : "",
+                 sizeof(fFamily) - 1);
+    return B_OK;
+}
+
+status_t Font::Render(uint32 codePoint, Entry* entry) {
+    FT_Face face = fFace->face;
+    const FT_UInt index = FT_Get_Char_Index(face, codePoint);
+    if (index == 0)
+        return B_ENTRY_NOT_FOUND;
+    // The outline is hinted as for a one-bit display, the strongest fit the
+    // face's own instructions make: at 10 pixels it snaps the stems of most
+    // digits to whole pixels, so they come out at full coverage, where the
+    // lighter anti-aliasing hints leave every pixel of every readout glyph
+    // partly covered. It is then rendered anti-aliased, to 8-bit coverage.
+    if (FT_Load_Glyph(face, index, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO) != 0)
+        return B_BAD_DATA;
+    const FT_GlyphSlot slot = face->glyph;
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
+        return B_BAD_DATA;
+    const FT_Bitmap& bitmap = slot->bitmap;
+    if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY && bitmap.width * bitmap.rows != 0)
+        return B_BAD_DATA;
+
+    try {
+        entry->pixels.resize(static_cast<size_t>(bitmap.width) * bitmap.rows);
+    } catch (const std::bad_alloc&) {
+        return B_NO_MEMORY;
+    }
+    for (unsigned row = 0; row < bitmap.rows; ++row)
+        std::memcpy(entry->pixels.data() + static_cast<size_t>(row) * bitmap.width,
+                    RowStart(bitmap, row), bitmap.width);
+    entry->bitmap.left = slot->bitmap_left;
+    entry->bitmap.top = slot->bitmap_top;
+    entry->bitmap.width = static_cast<int32>(bitmap.width);
+    entry->bitmap.rows = static_cast<int32>(bitmap.rows);
+    entry->bitmap.advance = static_cast<int32>((slot->advance.x + 32) >> 6);
+    entry->bitmap.coverage = entry->pixels.empty() ? nullptr : entry->pixels.data();
+    entry->present = true;
+    return B_OK;
+}
+
+const GlyphBitmap* Font::Glyph(uint32 codePoint) {
+    if (codePoint < kPreloadedCount) {
+        const Entry& entry = fPreloaded[codePoint];
+        return entry.present ? &entry.bitmap : nullptr;
+    }
+    if (fStatus != B_OK)
+        return nullptr;
+    std::lock_guard<std::mutex> lock(fLock);
+    try {
+        auto [slot, inserted] = fOthers.try_emplace(codePoint);
+        // A code point the face lacks stays in the cache as absent; one that
+        // ran out of memory may be tried again.
+        if (inserted && Render(codePoint, &slot->second) == B_NO_MEMORY) {
+            fOthers.erase(slot);
+            return nullptr;
+        }
+        return slot->second.present ? &slot->second.bitmap : nullptr;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+float Font::StringWidth(const char* utf8) {
+    if (utf8 == nullptr)
+        return 0;
+    int32 width = 0;
+    while (*utf8 != '\0') {
+        if (const GlyphBitmap* glyph = Glyph(NextCodePoint(utf8)))
+            width += glyph->advance;
+    }
+    return static_cast<float>(width);
+}
+
+void Font::GetHeight(float* ascent, float* descent, float* leading) const {
+    if (ascent != nullptr)
+        *ascent = fAscent;
+    if (descent != nullptr)
+        *descent = fDescent;
+    if (leading != nullptr)
+        *leading = fLeading;
+}
+
+} // namespace BPrivate

@@ -1,0 +1,79 @@
+#ifndef _PRIVATE_TEXT_FONT_H
+#define _PRIVATE_TEXT_FONT_H
+
+#include <SupportDefs.h>
+
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace BPrivate {
+
+struct GlyphBitmap {
+    int32 left; // x of the bitmap's first column relative to the pen
+    int32 top;  // rows from the bitmap's first row up to the baseline (positive up)
+    int32 width, rows;
+    int32 advance;         // pen advance in whole pixels (hinted)
+    const uint8* coverage; // rows * width bytes, 0 = none, 255 = full; null when empty
+};
+
+// The default plain font: a sans face with Helvetica's metrics, 10 pixels to
+// the em, anti-aliased. The face is found once, through fontconfig, and each
+// glyph is rendered once and kept. Latin-1 (which holds every glyph the
+// readouts draw, the degree sign included) is rendered when the font loads,
+// so that drawing it never allocates and takes no lock; other code points are
+// rendered on first use, under a lock.
+class Font {
+public:
+    // Loaded on first use, once per process.
+    static Font& Default();
+
+    ~Font();
+    Font(const Font&) = delete;
+    Font& operator=(const Font&) = delete;
+
+    status_t InitCheck() const { return fStatus; }
+    // Cached; nullptr if the face lacks the code point (or did not load).
+    const GlyphBitmap* Glyph(uint32 codePoint);
+    // The sum of the advances, in pixels, of the glyphs the face has.
+    float StringWidth(const char* utf8);
+    void GetHeight(float* ascent, float* descent, float* leading) const;
+    // The loaded face's family, or "" when none loaded.
+    const char* FamilyName() const { return fFamily; }
+
+private:
+    struct Face;
+    struct Entry {
+        bool present = false;
+        GlyphBitmap bitmap = {};
+        std::vector<uint8> pixels;
+    };
+    static constexpr uint32 kPreloadedCount = 256;
+
+    Font();
+    status_t Load();
+    // Renders into entry; on failure it stays absent: B_ENTRY_NOT_FOUND when
+    // the face lacks the code point, B_NO_MEMORY, B_BAD_DATA.
+    status_t Render(uint32 codePoint, Entry* entry);
+
+    status_t fStatus = B_NO_INIT;
+    std::unique_ptr<Face> fFace;
+    float fAscent = 0, fDescent = 0, fLeading = 0;
+    char fFamily[64] = {};
+    // Written only while loading, then read by any thread without a lock.
+    Entry fPreloaded[kPreloadedCount];
+    // Code points past Latin-1, absent ones included so they are not asked
+    // for twice. Nodes stay put, so handed-out pointers stay valid.
+    std::mutex fLock;
+    std::unordered_map<uint32, Entry> fOthers;
+};
+
+// Decodes the next code point of UTF-8 text and advances p; malformed bytes
+// give U+FFFD, one for each longest run that starts a valid sequence. At the
+// terminating NUL it returns 0 and leaves p there.
+uint32 NextCodePoint(const char*& p);
+
+} // namespace BPrivate
+
+#endif // _PRIVATE_TEXT_FONT_H
