@@ -2,11 +2,15 @@
 #include "display/OffscreenBackend.h"
 
 #include <mutex>
+#include <vector>
 
 namespace BPrivate {
 
 static std::mutex sDisplayLock;
 static std::unique_ptr<DisplayBackend> sDisplay;
+// Displays that were replaced. Windows made on them may still live and call
+// them, so they stay until the process ends.
+static std::vector<std::unique_ptr<DisplayBackend>> sRetired;
 
 DisplayBackend& Display() {
     std::lock_guard lock(sDisplayLock);
@@ -17,6 +21,8 @@ DisplayBackend& Display() {
 
 void SetDisplay(std::unique_ptr<DisplayBackend> display) {
     std::lock_guard lock(sDisplayLock);
+    if (sDisplay)
+        sRetired.push_back(std::move(sDisplay));
     sDisplay = std::move(display);
 }
 

@@ -93,7 +93,8 @@ public:
 // The process's display. Until one is installed this is an offscreen screen
 // of 1920 by 1080, so that windows can exist with no display at all.
 DisplayBackend& Display();
-// Installs the display; call it before the first window is created.
+// Installs the display for the windows created from now on. The one it
+// replaces stays alive for the windows made on it.
 void SetDisplay(std::unique_ptr<DisplayBackend> display);
 
 // Hands an event to the window it names (or, for a screen change, to every
