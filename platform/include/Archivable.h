@@ -31,8 +31,9 @@ bool validate_instantiation(BMessage* from, const char* className);
 // Rebuilds an object from its archive through its class's Instantiate. When
 // the archive has an "add_on" string, that signature is looked up in the
 // registry of installed add-on images, and only the image registered for it
-// is loaded and searched; its id goes to *id, and the image stays loaded for
-// as long as the object lives. Without "add_on", the code already loaded in
+// is loaded and searched; its id goes to *id (negative when no image was
+// loaded), and the image stays loaded until the host unloads it, which it may
+// do once the object is gone. Without "add_on", the code already loaded in
 // the process is searched. On failure returns NULL, sets errno to the status
 // (B_BAD_VALUE for a missing or malformed class name, B_NAME_NOT_FOUND for a
 // signature that is not registered, B_MISMATCHED_VALUES for an image that does

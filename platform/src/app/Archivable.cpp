@@ -107,8 +107,8 @@ status_t Instantiate(BMessage* from, image_id* id, BArchivable** object) {
         unload_add_on(image);
         image = B_ERROR;
     }
-    if (id != nullptr)
-        *id = image < 0 ? B_ERROR : image;
+    if (id != nullptr && image >= 0)
+        *id = image;
     return status;
 }
 
@@ -143,6 +143,8 @@ bool validate_instantiation(BMessage* from, const char* className) {
 
 BArchivable* instantiate_object(BMessage* from, image_id* id) {
     BArchivable* object = nullptr;
+    if (id != nullptr)
+        *id = B_ERROR;
     status_t status;
     try {
         status = Instantiate(from, id, &object);
