@@ -1,0 +1,34 @@
+#ifndef LM78_DEVICE_LOCK_H
+#define LM78_DEVICE_LOCK_H
+
+#include <SupportDefs.h>
+
+namespace BPrivate::Lm78 {
+
+// The lock that lets one open of the device exist at a time across all
+// processes of the user: an exclusive flock on a descriptor of its own, so a
+// second open conflicts even within the same process, and the kernel drops
+// the lock when its holder dies.
+//
+// The lock file lives in $XDG_RUNTIME_DIR, or, when that is unset, in a
+// private directory of the user under /tmp. A directory that is not the
+// user's own, or that others may write to, is refused.
+class DeviceLock {
+public:
+    DeviceLock() = default;
+    ~DeviceLock() { Release(); }
+
+    DeviceLock(const DeviceLock&) = delete;
+    DeviceLock& operator=(const DeviceLock&) = delete;
+
+    // B_BUSY while another open holds the lock.
+    status_t Acquire();
+    void Release();
+
+private:
+    int fFd = -1;
+};
+
+} // namespace BPrivate::Lm78
+
+#endif // LM78_DEVICE_LOCK_H

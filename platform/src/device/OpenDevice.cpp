@@ -1,0 +1,39 @@
+#include "device/OpenDevice.h"
+
+#include "device/DeviceTable.h"
+
+#include <new>
+
+namespace BPrivate {
+
+status_t OpenDevice::Open(const char* path, uint32 openMode, OpenDevice** device) {
+    const sorvane_driver_module* module = FindDeviceModule(path);
+    if (module == nullptr)
+        return B_NAME_NOT_FOUND;
+    void* cookie = nullptr;
+    status_t status = module->open(path, openMode, &cookie);
+    if (status != B_OK)
+        return status;
+    *device = new (std::nothrow) OpenDevice(module, cookie);
+    if (*device == nullptr) {
+        module->close(cookie);
+        return B_NO_MEMORY;
+    }
+    return B_OK;
+}
+
+OpenDevice::OpenDevice(const sorvane_driver_module* module, void* cookie)
+    : fModule(module), fCookie(cookie), fPosition(0) {}
+
+OpenDevice::~OpenDevice() {
+    fModule->close(fCookie);
+}
+
+ssize_t OpenDevice::Read(void* buffer, size_t size) {
+    ssize_t result = fModule->read(fCookie, fPosition, buffer, size);
+    if (result > 0)
+        fPosition += result;
+    return result;
+}
+
+} // namespace BPrivate

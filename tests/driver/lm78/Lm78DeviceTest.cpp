@@ -1,0 +1,251 @@
+#include "ChildProcess.h"
+#include "TempFolder.h"
+
+#include "../../sensor/ReportText.h"
+
+#include <File.h>
+#include <Mlm78.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <regex>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr const char* kDevice = "/dev/misc/lm78";
+
+std::string ReadAll(BFile& file, size_t size = 4096) {
+    std::string buffer(size, '\0');
+    ssize_t length = file.Read(buffer.data(), size);
+    return length < 0 ? std::string("<error>") : buffer.substr(0, static_cast<size_t>(length));
+}
+
+class Lm78DeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("XDG_RUNTIME_DIR", folder.MakeFolder("runtime", 0700).c_str(), 1);
+        reportPath = folder.Write("report", TypicalReport());
+        UseSource("file:" + reportPath);
+    }
+    void TearDown() override {
+        unsetenv("LM78_SOURCE");
+        unsetenv("XDG_RUNTIME_DIR");
+    }
+    void UseSource(const std::string& source) { setenv("LM78_SOURCE", source.c_str(), 1); }
+
+    TempFolder folder;
+    std::string reportPath;
+};
+
+TEST_F(Lm78DeviceTest, FileSourceServesTheFileAsItStands) {
+    const std::string malformed = "not a report: at all\n\x01\x02 ::: 12";
+    folder.Write("report", malformed);
+    BFile device(kDevice, B_READ_ONLY);
+    ASSERT_EQ(device.InitCheck(), B_OK);
+    EXPECT_EQ(ReadAll(device), malformed);
+}
+
+TEST_F(Lm78DeviceTest, EveryReadStartsAtTheFirstByte) {
+    BFile device(kDevice, B_READ_ONLY);
+    ASSERT_EQ(device.InitCheck(), B_OK);
+    const std::string report = TypicalReport();
+    EXPECT_EQ(ReadAll(device, 5), report.substr(0, 5)) << "a read of n bytes gets the first n";
+    EXPECT_EQ(ReadAll(device, 5), report.substr(0, 5));
+    EXPECT_EQ(ReadAll(device), report) << "the file position plays no part";
+    EXPECT_EQ(ReadAll(device), report);
+}
+
+TEST_F(Lm78DeviceTest, FileSourcePicksUpAChangedFile) {
+    BFile device(kDevice, B_READ_ONLY);
+    ASSERT_EQ(device.InitCheck(), B_OK);
+    EXPECT_EQ(ReadAll(device), TypicalReport());
+    folder.Write("report", "changed: 1\n");
+    EXPECT_EQ(ReadAll(device), "changed: 1\n");
+    unlink(reportPath.c_str());
+    char buffer[16];
+    EXPECT_EQ(device.Read(buffer, sizeof(buffer)), B_ENTRY_NOT_FOUND)
+        << "a report file that went away fails the read";
+}
+
+TEST_F(Lm78DeviceTest, AReaderSeesEachNewReportThroughTheDriver) {
+    Mlm78 reader;
+    ASSERT_EQ(reader.InitCheck(), B_OK);
+    reader.Update();
+    EXPECT_EQ(reader.temps[0], 40);
+    folder.Write("report", ReportText({"125", "125", "125", "187", "200", "37", "45", "125", "282",
+                                       "30", "44", "50", "135", "225", "255"}));
+    reader.Update();
+    EXPECT_EQ(reader.temps[0], 44);
+}
+
+TEST_F(Lm78DeviceTest, SourcesWithoutADeviceFailToOpenAsMissing) {
+    struct Case {
+        const char* name;
+        std::string source;
+        bool complains; // a line on standard error naming the value
+    };
+    const Case cases[] = {
+        {"none", "none", false},
+        {"a missing report file", "file:" + folder.Child("absent"), false},
+        {"an empty file name", "file:", true},
+        {"an unknown source", "chip-of-my-dreams", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseSource(c.source);
+        ::testing::internal::CaptureStderr();
+        BFile device(kDevice, B_READ_ONLY);
+        std::string error = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(device.InitCheck(), B_ENTRY_NOT_FOUND);
+        if (c.complains) {
+            EXPECT_NE(error.find("\"" + c.source + "\""), std::string::npos) << error;
+            EXPECT_NE(error.find("auto, simulated, file:PATH or none"), std::string::npos);
+            EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+        } else {
+            EXPECT_EQ(error, "");
+        }
+    }
+}
+
+TEST_F(Lm78DeviceTest, TheDeviceIsReadOnly) {
+    const uint32 modes[] = {B_WRITE_ONLY, B_READ_WRITE, B_READ_ONLY | B_ERASE_FILE,
+                            B_WRITE_ONLY | B_CREATE_FILE};
+    for (uint32 mode : modes) {
+        SCOPED_TRACE(mode);
+        BFile device(kDevice, mode);
+        EXPECT_EQ(device.InitCheck(), B_NOT_ALLOWED);
+    }
+    BFile device(kDevice, B_READ_ONLY);
+    ASSERT_EQ(device.InitCheck(), B_OK);
+    EXPECT_EQ(device.Write("x", 1), B_NOT_ALLOWED);
+}
+
+TEST_F(Lm78DeviceTest, ASecondOpenInTheSameProcessIsBusyUntilTheFirstCloses) {
+    auto first = std::make_unique<BFile>(kDevice, B_READ_ONLY);
+    ASSERT_EQ(first->InitCheck(), B_OK);
+    BFile second(kDevice, B_READ_ONLY);
+    EXPECT_EQ(second.InitCheck(), B_BUSY);
+    first.reset();
+    BFile third(kDevice, B_READ_ONLY);
+    EXPECT_EQ(third.InitCheck(), B_OK);
+}
+
+TEST_F(Lm78DeviceTest, AnotherProcessHoldingTheDeviceMakesItBusyUntilItDies) {
+    ChildProcess holder([](int readyFd) {
+        BFile device(kDevice, B_READ_ONLY);
+        if (device.InitCheck() != B_OK)
+            return 3;
+        if (write(readyFd, "!", 1) != 1)
+            return 4;
+        for (;;)
+            pause();
+    });
+    ASSERT_TRUE(holder.Started());
+    ASSERT_TRUE(holder.WaitReady(10000)) << "the child did not open the device";
+    {
+        BFile device(kDevice, B_READ_ONLY);
+        EXPECT_EQ(device.InitCheck(), B_BUSY);
+    }
+    holder.Kill();
+    BFile device(kDevice, B_READ_ONLY);
+    EXPECT_EQ(device.InitCheck(), B_OK);
+}
+
+TEST_F(Lm78DeviceTest, ALockFolderOthersControlIsRefused) {
+    struct Case {
+        const char* name;
+        std::string folder;
+    };
+    std::string foreign = folder.MakeFolder("foreign", 0700);
+    // As root, hand a folder to another user; otherwise "/" is one.
+    if (geteuid() == 0)
+        ASSERT_EQ(chown(foreign.c_str(), 65534, 65534), 0);
+    else
+        foreign = "/";
+    const Case cases[] = {
+        {"a folder of another user", foreign},
+        {"a folder others may write to", folder.MakeFolder("open", 0777)},
+        {"a link to the user's folder",
+         [&] {
+             std::string link = folder.Child("link");
+             symlink(folder.Child("runtime").c_str(), link.c_str());
+             return link;
+         }()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setenv("XDG_RUNTIME_DIR", c.folder.c_str(), 1);
+        BFile device(kDevice, B_READ_ONLY);
+        EXPECT_NE(device.InitCheck(), B_OK);
+        EXPECT_NE(device.InitCheck(), B_BUSY);
+    }
+}
+
+TEST_F(Lm78DeviceTest, WithoutARuntimeFolderTheLockLivesInAPrivateFolder) {
+    unsetenv("XDG_RUNTIME_DIR");
+    auto first = std::make_unique<BFile>(kDevice, B_READ_ONLY);
+    ASSERT_EQ(first->InitCheck(), B_OK);
+    BFile second(kDevice, B_READ_ONLY);
+    EXPECT_EQ(second.InitCheck(), B_BUSY);
+    struct stat info;
+    std::string fallback = "/tmp/sorvane-" + std::to_string(geteuid());
+    ASSERT_EQ(lstat(fallback.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 077, 0u);
+}
+
+TEST_F(Lm78DeviceTest, SimulatedChipGivesPlausibleReadings) {
+    UseSource("simulated");
+    BFile device(kDevice, B_READ_ONLY);
+    ASSERT_EQ(device.InitCheck(), B_OK);
+    const std::string report = ReadAll(device);
+    EXPECT_TRUE(std::regex_match(report, std::regex("lm78 [0-9]+\n(IN[0-8]: -?[0-9]+\n){9}"
+                                                    "(TEMP[0-2]: -?[0-9]+\n){3}"
+                                                    "(FAN[0-2]: -?[0-9]+\n){3}")))
+        << report;
+    device.Unset();
+
+    Mlm78 reader;
+    ASSERT_EQ(reader.InitCheck(), B_OK);
+    reader.Update();
+    for (int32 degrees : reader.temps) {
+        EXPECT_GE(degrees, 30);
+        EXPECT_LE(degrees, 55);
+    }
+    for (int fan = 0; fan < 2; fan++) {
+        EXPECT_GE(reader.fans[fan], 2500);
+        EXPECT_LE(reader.fans[fan], 4000);
+    }
+    EXPECT_EQ(reader.fans[2], -1);
+    EXPECT_NEAR(reader.volts[3], 12, 0.5);
+    EXPECT_NEAR(reader.volts[2], 5, 0.2);
+    EXPECT_NEAR(reader.volts[4], -12, 0.5);
+    EXPECT_NEAR(reader.volts[5], -5, 0.2);
+}
+
+TEST_F(Lm78DeviceTest, SourcesPathDescribesTheSource) {
+    struct Case {
+        std::string source;
+        const char* description;
+    };
+    const Case cases[] = {
+        {"file:" + reportPath, "source: the report file "},
+        {"simulated", "source: a simulated chip"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        UseSource(c.source);
+        BFile sources("/dev/misc/lm78-sources", B_READ_ONLY);
+        ASSERT_EQ(sources.InitCheck(), B_OK);
+        EXPECT_EQ(ReadAll(sources).rfind(c.description, 0), 0u);
+        EXPECT_EQ(ReadAll(sources), "") << "the description reads like a file";
+    }
+}
+
+} // namespace

@@ -1,0 +1,148 @@
+// The driver turns a chip's volts, degrees and speeds back into the register
+// readings the reader converts. These tests run the formatted report through
+// Mlm78 itself and compare with the best any register reading could do.
+
+#include "Registers.h"
+
+#include "../../sensor/ReportDevice.h"
+
+#include <Mlm78.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using namespace BPrivate::Lm78;
+
+const int kVoltageSlots[kVoltageLines] = {7, 0, 1, 2, 3, 4, 5, 6, 8};
+const int kTemperatureSlots[kTemperatureLines] = {1, 0, 2};
+
+struct Readings {
+    float volts[9];
+    int32 temps[3];
+    int32 fans[3];
+};
+
+Readings ThroughReader(const Measurements& measurements) {
+    char report[1024];
+    ssize_t length = FormatReport("lm78 656", measurements, report, sizeof(report));
+    ReportDevice device(std::string(report, static_cast<size_t>(length)));
+    Mlm78 reader;
+    reader.Update();
+    Readings readings;
+    memcpy(readings.volts, reader.volts, sizeof(readings.volts));
+    memcpy(readings.temps, reader.temps, sizeof(readings.temps));
+    memcpy(readings.fans, reader.fans, sizeof(readings.fans));
+    return readings;
+}
+
+Measurements OnlyLine(int line, bool present, double value) {
+    Measurements measurements{};
+    measurements.present[line] = present;
+    measurements.value[line] = value;
+    return measurements;
+}
+
+// What the reader makes of register reading r on voltage line `line`.
+float ReaderVolts(int line, int r) {
+    char report[512];
+    Measurements nothing{};
+    FormatReport("x", nothing, report, sizeof(report));
+    std::string text(report);
+    std::string label = std::string(LineLabel(line)) + ": ";
+    size_t start = text.find(label) + label.size();
+    text.replace(start, text.find('\n', start) - start, std::to_string(r));
+    ReportDevice device(text);
+    Mlm78 reader;
+    reader.Update();
+    return reader.volts[kVoltageSlots[line]];
+}
+
+double BestError(int line, double volts) {
+    double best = std::numeric_limits<double>::infinity();
+    for (int r = -400; r <= 1200; r++)
+        best = std::min(best, std::fabs(ReaderVolts(line, r) - volts));
+    return best;
+}
+
+TEST(RegisterReadings, VoltagesComeBackAsNearAsAnyReadingCan) {
+    const double volts[] = {0, 1.75, 3.3, 5.0, 12.0, -12.0, -5.0, 4.9966, 2.0, 0.0123, -0.5};
+    for (int line = 0; line < kVoltageLines; line++) {
+        for (double v : volts) {
+            SCOPED_TRACE(std::string(LineLabel(line)) + " at " + std::to_string(v) + " V");
+            Readings readings = ThroughReader(OnlyLine(line, true, v));
+            EXPECT_LE(std::fabs(readings.volts[kVoltageSlots[line]] - v),
+                      BestError(line, v) + 1e-6);
+        }
+    }
+}
+
+TEST(RegisterReadings, AMissingVoltageReadsNearestZeroVolts) {
+    for (int line = 0; line < kVoltageLines; line++) {
+        SCOPED_TRACE(LineLabel(line));
+        Readings readings = ThroughReader(OnlyLine(line, false, 0));
+        float shown = readings.volts[kVoltageSlots[line]];
+        EXPECT_LE(std::fabs(shown), BestError(line, 0) + 1e-6);
+        EXPECT_LT(std::fabs(shown), 0.05) << "a missing -12 V rail must not show -13.9v";
+    }
+}
+
+TEST(RegisterReadings, TemperaturesRoundToWholeDegreesAndMissingOnesAreZero) {
+    struct Case {
+        bool present;
+        double degrees;
+        int32 shown;
+    };
+    const Case cases[] = {{true, 41.4, 41}, {true, 41.5, 42}, {true, -3.6, -4},
+                          {true, 0, 0},     {false, 77, 0},   {true, 1e12, INT32_MAX}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.degrees);
+        for (int t = 0; t < kTemperatureLines; t++) {
+            Readings readings =
+                ThroughReader(OnlyLine(kFirstTemperatureLine + t, c.present, c.degrees));
+            EXPECT_EQ(readings.temps[kTemperatureSlots[t]], c.shown);
+        }
+    }
+}
+
+TEST(RegisterReadings, FanSpeedsBecomeCountsThatReadBackAsSpeeds) {
+    struct Case {
+        const char* name;
+        bool present;
+        double rpm;
+        int32 shown;
+    };
+    const Case cases[] = {
+        {"a missing fan is no fan", false, 3000, -1},
+        {"a stopped fan shows 0rpm", true, 0, 0},
+        {"an exact count", true, 3000, 3000},
+        {"a rounded count", true, 4100, 675000 / 165}, // 675000 / 4100 = 164.6
+        // 675000 / 2647 = 255.0, which would read as no fan.
+        {"never the count that means no fan", true, 2647, 675000 / 254},
+        {"a speed just below", true, 2640, 675000 / 256},
+        {"a very slow fan", true, 1, 1},
+        {"a fan faster than one count", true, 2e6, 675000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int f = 0; f < kFanLines; f++) {
+            Readings readings = ThroughReader(OnlyLine(kFirstFanLine + f, c.present, c.rpm));
+            EXPECT_EQ(readings.fans[f], c.shown);
+        }
+    }
+}
+
+TEST(RegisterReadings, TheReportAlwaysFitsItsBuffer) {
+    Measurements measurements{};
+    char buffer[40];
+    memset(buffer, 'x', sizeof(buffer));
+    ssize_t length = FormatReport("lm78 656", measurements, buffer, 32);
+    EXPECT_EQ(length, 31);
+    EXPECT_EQ(buffer[31], '\0');
+    EXPECT_EQ(buffer[32], 'x') << "nothing past the given size is written";
+}
+
+} // namespace

@@ -1,0 +1,56 @@
+// Update runs once a second for as long as the monitor runs, so it must not
+// allocate. This binary counts every operator new.
+
+#include "ReportDevice.h"
+#include "ReportText.h"
+
+#include <Mlm78.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+std::atomic<long> sAllocations{0};
+}
+
+void* operator new(size_t size) {
+    sAllocations++;
+    if (void* memory = malloc(size == 0 ? 1 : size))
+        return memory;
+    throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept {
+    free(memory);
+}
+void operator delete(void* memory, size_t) noexcept {
+    free(memory);
+}
+
+namespace {
+
+TEST(Mlm78Allocation, UpdateAllocatesNothing) {
+    struct Case {
+        const char* name;
+        std::string report;
+    };
+    const Case cases[] = {
+        {"a typical report", TypicalReport()},
+        {"a malformed report", "x:y:z:" + std::string(300, ':')},
+        {"an empty report", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReportDevice device(c.report);
+        Mlm78 reader;
+        ASSERT_EQ(reader.InitCheck(), B_OK);
+        long before = sAllocations;
+        for (int i = 0; i < 10; i++)
+            reader.Update();
+        EXPECT_EQ(sAllocations - before, 0);
+    }
+}
+
+} // namespace
