@@ -95,13 +95,15 @@ image_id AddOnRegistry::Load(const char* signature) const {
     if (image < 0)
         return image;
     // The image must say itself which signature it serves, so that a wrong
-    // or replaced file behind a registry line is not taken for it.
+    // or replaced file behind a registry line is not taken for it. Reading
+    // stops at the symbol's end or its NUL, whichever comes first.
     void* carried = nullptr;
     size_t size = 0;
-    size_t wanted = std::strlen(signature) + 1;
+    size_t length = std::strlen(signature);
     if (GetImageSymbol(image, B_ADD_ON_SIGNATURE_SYMBOL, B_SYMBOL_TYPE_DATA, &carried, &size) !=
             B_OK ||
-        size != wanted || std::memcmp(carried, signature, wanted) != 0) {
+        strnlen(static_cast<const char*>(carried), size) != length ||
+        std::memcmp(carried, signature, length) != 0) {
         unload_add_on(image);
         return B_MISMATCHED_VALUES;
     }

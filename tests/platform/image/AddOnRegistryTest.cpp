@@ -90,11 +90,13 @@ TEST(AddOnRegistry, LoadedImageMustCarryTheSignatureItIsRegisteredFor) {
     folder.Link(TEST_WRONG_SIGNATURE, "libwrong.so");
     folder.Link(TEST_UNSIGNED, "libunsigned.so");
     folder.Write("libtext.so", "not an image\n");
-    folder.Write(AddOnRegistry::kFileName, "application/x-vnd.Sorvane-TestAddOn\tlibgood.so\n"
-                                           "application/x-vnd.Sorvane-Wrong\tlibwrong.so\n"
-                                           "application/x-vnd.Sorvane-Unsigned\tlibunsigned.so\n"
-                                           "application/x-vnd.Sorvane-Text\tlibtext.so\n"
-                                           "application/x-vnd.Sorvane-Missing\tlibmissing.so\n");
+    folder.Write(AddOnRegistry::kFileName,
+                 "application/x-vnd.Sorvane-TestAddOn\tlibgood.so\n"
+                 "application/x-vnd.Sorvane-Wrong\tlibwrong.so\n"
+                 "application/x-vnd.Sorvane-SomeoneElse-Longer\tlibwrong.so\n"
+                 "application/x-vnd.Sorvane-Unsigned\tlibunsigned.so\n"
+                 "application/x-vnd.Sorvane-Text\tlibtext.so\n"
+                 "application/x-vnd.Sorvane-Missing\tlibmissing.so\n");
     AddOnRegistry registry(folder.Folder());
 
     struct Case {
@@ -105,6 +107,8 @@ TEST(AddOnRegistry, LoadedImageMustCarryTheSignatureItIsRegisteredFor) {
     } refusals[] = {
         {"an image that names another signature", "application/x-vnd.Sorvane-Wrong",
          B_MISMATCHED_VALUES, TEST_WRONG_SIGNATURE},
+        {"an image whose signature only starts the one registered",
+         "application/x-vnd.Sorvane-SomeoneElse-Longer", B_MISMATCHED_VALUES, TEST_WRONG_SIGNATURE},
         // Its dependency, the test add-on, carries a signature; that one
         // does not count for the image.
         {"an image with no signature of its own", "application/x-vnd.Sorvane-Unsigned",
