@@ -21,8 +21,9 @@ namespace BPrivate {
 status_t ParseProcStat(const char* text, size_t length, int32 minimumCount, int64 ticksPerSecond,
                        system_info* info);
 
-// The number of processors the kernel lists as present, online or not, parsed
-// from a range list such as "0-3,5\n"; 0 if the text does not parse.
+// One more than the highest index in a processor range list such as
+// "0-3,5\n", the form in which the kernel lists the processors present
+// (online or not); 0 if the text does not parse.
 int32 ParseCpuRangeCount(const char* text, size_t length);
 
 // /proc/stat, opened on first use and kept open; each read rewinds to the
