@@ -46,7 +46,8 @@ TEST(DefaultFont, IsASansFaceWithHelveticasMetrics) {
     }
 }
 
-// The pixels a text would cover, drawn with its baseline's left end at pen.
+// The pixels a text covers when drawn at (penX, baseline). As on the original
+// platform, letters stand on the point's row: the baseline runs under it.
 struct Ink {
     int32 left = INT32_MAX, right = INT32_MIN, top = INT32_MAX, bottom = INT32_MIN;
 };
@@ -64,7 +65,7 @@ Ink InkOf(Font& font, const char* text, int32 penX, int32 baseline) {
                 if (glyph->coverage[row * glyph->width + column] == 0)
                     continue;
                 const int32 x = penX + glyph->left + column;
-                const int32 y = baseline - glyph->top + row;
+                const int32 y = baseline + 1 - glyph->top + row;
                 ink.left = std::min(ink.left, x);
                 ink.right = std::max(ink.right, x);
                 ink.top = std::min(ink.top, y);
