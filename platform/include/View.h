@@ -48,7 +48,13 @@ enum : uint32 {
 class BView : public BHandler {
 public:
     BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags);
+    // Rebuilds a view from its archive: frame, name, resizing mode, flags,
+    // colours and, for a deep archive, the children. A missing or broken
+    // field keeps the value a new view has.
+    explicit BView(BMessage* archive);
     virtual ~BView();
+
+    virtual status_t Archive(BMessage* into, bool deep = true) const;
 
     virtual void AttachedToWindow();
     virtual void DetachedFromWindow();
@@ -97,6 +103,14 @@ public:
     void FillRect(BRect rect, ::pattern p = B_SOLID_HIGH);
     void StrokeRect(BRect rect, ::pattern p = B_SOLID_HIGH);
     void StrokeLine(BPoint start, BPoint end, ::pattern p = B_SOLID_HIGH);
+    // UTF-8 text in the high colour, from the default plain font, with the
+    // point at the left end of the baseline; letters stand on the baseline
+    // row (the bottom row of an "H" is point.y). A fully covered pixel takes
+    // exactly the high colour; edge pixels blend the high into the low colour.
+    // Once the font has its glyphs cached, drawing allocates nothing.
+    void DrawString(const char* text, BPoint point);
+    // The text's advance in pixels with the default plain font.
+    float StringWidth(const char* text) const;
 
 private:
     friend class BWindow;

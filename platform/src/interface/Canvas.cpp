@@ -28,11 +28,44 @@ void Canvas::Put(int32 x, int32 y, uint32 color, PixelRect* changed) {
         fRecorder->Painted(x, y, BackingStore::Unpack(color));
 }
 
+// The one colour every pixel of the pattern takes, if there is one.
+static bool SingleColor(const Ink& ink, uint32* color) {
+    const pattern& p = ink.stipple;
+    const bool allHigh = std::all_of(p.data, p.data + 8, [](uint8 row) { return row == 0xff; });
+    const bool allLow = std::all_of(p.data, p.data + 8, [](uint8 row) { return row == 0; });
+    *color = allHigh ? ink.high : ink.low;
+    return allHigh || allLow || ink.high == ink.low;
+}
+
 void Canvas::FillClipped(const PixelRect& rect, const Ink& ink) {
     PixelRect changed;
+    uint32 color;
+    if (fRecorder != nullptr || !SingleColor(ink, &color)) {
+        for (int32 y = rect.top; y <= rect.bottom; y++) {
+            for (int32 x = rect.left; x <= rect.right; x++)
+                Put(x, y, ink.At(x, y), &changed);
+        }
+        Include(changed);
+        return;
+    }
+    // The common case, a solid colour with nobody watching: one compare per
+    // pixel, and the changed span of each row.
     for (int32 y = rect.top; y <= rect.bottom; y++) {
-        for (int32 x = rect.left; x <= rect.right; x++)
-            Put(x, y, ink.At(x, y), &changed);
+        uint32* row = fStore.Row(y);
+        int32 first = -1;
+        int32 last = -1;
+        for (int32 x = rect.left; x <= rect.right; x++) {
+            if (row[x] != color) {
+                row[x] = color;
+                if (first < 0)
+                    first = x;
+                last = x;
+            }
+        }
+        if (first >= 0) {
+            Grow(&changed, first, y);
+            Grow(&changed, last, y);
+        }
     }
     Include(changed);
 }

@@ -1,9 +1,11 @@
 #include <View.h>
 
+#include <Message.h>
 #include <Window.h>
 #include <testing/Offscreen.h>
 
 #include "interface/WindowState.h"
+#include "text/Font.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,6 +38,84 @@ Ink MakeInk(rgb_color high, rgb_color low, const pattern& p) {
 
 BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
     : BHandler(name), fFrame(frame), fResizingMode(resizingMode), fFlags(flags) {}
+
+namespace {
+
+// Colours are kept as one int32 each, red in the top byte.
+int32 PackColor(rgb_color c) {
+    return int32(uint32(c.red) << 24 | uint32(c.green) << 16 | uint32(c.blue) << 8 | c.alpha);
+}
+
+void FindColor(const BMessage* archive, const char* name, rgb_color* color) {
+    int32 packed;
+    if (archive->FindInt32(name, &packed) == B_OK) {
+        const uint32 u = uint32(packed);
+        *color = {uint8(u >> 24), uint8(u >> 16), uint8(u >> 8), uint8(u)};
+    }
+}
+
+bool IsNumberRect(BRect r) {
+    return IsNumber(r.left) && IsNumber(r.top) && IsNumber(r.right) && IsNumber(r.bottom);
+}
+
+} // namespace
+
+BView::BView(BMessage* archive)
+    : BHandler(archive), fFrame(0, 0, 0, 0), fResizingMode(B_FOLLOW_NONE), fFlags(0) {
+    if (archive == nullptr)
+        return;
+    const char* name;
+    if (archive->FindString("_name", &name) == B_OK)
+        SetName(name);
+    BRect frame;
+    if (archive->FindRect("_frame", &frame) == B_OK && IsNumberRect(frame))
+        fFrame = frame;
+    int32 value;
+    if (archive->FindInt32("_resize_mode", &value) == B_OK)
+        fResizingMode = uint32(value);
+    if (archive->FindInt32("_flags", &value) == B_OK)
+        fFlags = uint32(value);
+    FindColor(archive, "_view_color", &fViewColor);
+    FindColor(archive, "_high_color", &fHighColor);
+    FindColor(archive, "_low_color", &fLowColor);
+
+    BMessage childArchive;
+    for (int32 i = 0; archive->FindMessage("_views", i, &childArchive) == B_OK; i++) {
+        BArchivable* object = instantiate_object(&childArchive);
+        if (BView* child = dynamic_cast<BView*>(object))
+            AddChild(child);
+        else
+            delete object;
+    }
+}
+
+status_t BView::Archive(BMessage* into, bool deep) const {
+    status_t status = BHandler::Archive(into, deep);
+    if (status != B_OK)
+        return status;
+    if (Name() != nullptr)
+        status = into->AddString("_name", Name());
+    if (status == B_OK)
+        status = into->AddRect("_frame", fFrame);
+    if (status == B_OK)
+        status = into->AddInt32("_resize_mode", int32(fResizingMode));
+    if (status == B_OK)
+        status = into->AddInt32("_flags", int32(fFlags));
+    if (status == B_OK)
+        status = into->AddInt32("_view_color", PackColor(fViewColor));
+    if (status == B_OK)
+        status = into->AddInt32("_high_color", PackColor(fHighColor));
+    if (status == B_OK)
+        status = into->AddInt32("_low_color", PackColor(fLowColor));
+    for (size_t i = 0; deep && status == B_OK && i < fChildren.size(); i++) {
+        BMessage childArchive;
+        // A child that cannot be archived is left out, as a view that does
+        // not support archiving would be.
+        if (fChildren[i]->Archive(&childArchive, true) == B_OK)
+            status = into->AddMessage("_views", &childArchive);
+    }
+    return status;
+}
 
 BView::~BView() {
     if (fParent != nullptr)
@@ -233,4 +313,43 @@ void BView::StrokeLine(BPoint start, BPoint end, ::pattern p) {
     WindowAccess::State(fWindow).canvas.StrokeLine({fClipLeft, fClipTop, fClipRight, fClipBottom},
                                                    r.left, r.top, r.right, r.bottom,
                                                    MakeInk(fHighColor, fLowColor, p));
+}
+
+void BView::DrawString(const char* text, BPoint point) {
+    if (text == nullptr || !IsNumber(point.x) || !IsNumber(point.y))
+        return;
+    BPrivate::Font& font = BPrivate::Font::Default();
+    if (font.InitCheck() != B_OK || !StartCall(DrawOp::kDrawString))
+        return;
+    Canvas& canvas = WindowAccess::State(fWindow).canvas;
+    const PixelRect clip{fClipLeft, fClipTop, fClipRight, fClipBottom};
+    const uint32 high = BPrivate::BackingStore::Pack(fHighColor);
+    const uint32 low = BPrivate::BackingStore::Pack(fLowColor);
+    // The pen moves in 64 bits so that no length of text can wrap it round;
+    // once it is well past the clip (further than any glyph reaches back)
+    // nothing more can show.
+    constexpr int64 kReachBack = 64;
+    int64 pen = int64(fOriginX) + RoundCoordinate(point.x);
+    // Letters stand on the baseline row: the bottom row of an "H" is that row.
+    const int32 firstRowBelow = fOriginY + RoundCoordinate(point.y) + 1;
+    const char* next = text;
+    while (pen <= int64(clip.right) + kReachBack) {
+        const uint32 codePoint = BPrivate::NextCodePoint(next);
+        if (codePoint == 0)
+            break;
+        const BPrivate::GlyphBitmap* glyph = font.Glyph(codePoint);
+        if (glyph == nullptr)
+            continue;
+        if (glyph->coverage != nullptr)
+            canvas.BlendCoverage(clip, int32(pen) + glyph->left, firstRowBelow - glyph->top,
+                                 glyph->coverage, glyph->width, glyph->rows, glyph->width, high,
+                                 low);
+        pen += glyph->advance;
+    }
+}
+
+float BView::StringWidth(const char* text) const {
+    if (text == nullptr)
+        return 0;
+    return BPrivate::Font::Default().StringWidth(text);
 }
