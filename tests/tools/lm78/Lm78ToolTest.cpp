@@ -1,0 +1,167 @@
+#include "../../driver/lm78/TempFolder.h"
+#include "../../sensor/ReportText.h"
+
+#include <File.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct ToolRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the tool with args, collecting its output, for at most 30 seconds; a
+// tool that takes longer is killed by its pid.
+ToolRun RunTool(const std::vector<std::string>& args) {
+    ToolRun run;
+    int out[2], err[2];
+    if (pipe(out) != 0 || pipe(err) != 0)
+        return run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, err[0]);
+    std::vector<char*> argv = {const_cast<char*>(LM78_TOOL)};
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid;
+    int spawned = posix_spawn(&pid, LM78_TOOL, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    close(err[1]);
+    if (spawned == 0) {
+        pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+        std::string* texts[2] = {&run.out, &run.err};
+        int open = 2;
+        while (open > 0 && poll(fds, 2, 30000) > 0) {
+            for (int i = 0; i < 2; i++) {
+                if (fds[i].revents == 0)
+                    continue;
+                char buffer[4096];
+                ssize_t length = read(fds[i].fd, buffer, sizeof(buffer));
+                if (length > 0) {
+                    texts[i]->append(buffer, static_cast<size_t>(length));
+                } else {
+                    fds[i].fd = -1;
+                    open--;
+                }
+            }
+        }
+        if (open > 0)
+            kill(pid, SIGKILL);
+        int status;
+        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+            run.status = WEXITSTATUS(status);
+    }
+    close(out[0]);
+    close(err[0]);
+    return run;
+}
+
+class Lm78ToolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("XDG_RUNTIME_DIR", folder.MakeFolder("runtime", 0700).c_str(), 1);
+        UseReport(TypicalReport());
+    }
+    void TearDown() override {
+        unsetenv("LM78_SOURCE");
+        unsetenv("XDG_RUNTIME_DIR");
+    }
+    void UseReport(const std::string& report) {
+        setenv("LM78_SOURCE", ("file:" + folder.Write("report", report)).c_str(), 1);
+    }
+
+    TempFolder folder;
+};
+
+TEST_F(Lm78ToolTest, ByDefaultPrintsTheReportAsTheDeviceServesIt) {
+    const std::string malformed = "odd: report\nwithout fifteen values";
+    UseReport(malformed);
+    ToolRun run = RunTool({});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, malformed);
+    EXPECT_EQ(run.err, "");
+}
+
+TEST_F(Lm78ToolTest, ReadingsPrintsTheConvertedValuesOfOneUpdate) {
+    ToolRun run = RunTool({"--readings"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "volts 2 2 4.99664021 12.1280003 -12.0081997 -4.99700022 5 2 3\n"
+                       "temps 40 30 50\n"
+                       "fans 5000 3000 -1\n");
+}
+
+TEST_F(Lm78ToolTest, ExplainNamesTheSource) {
+    ToolRun run = RunTool({"--explain"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("source: the report file ", 0), 0u) << run.out;
+}
+
+TEST_F(Lm78ToolTest, ADeviceThatCannotOpenIsAnErrorLineAndExitStatusOne) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        bool holdDevice;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"no device, report", {}, false, "no such file or directory"},
+        {"no device, readings", {"--readings"}, false, "no such file or directory"},
+        {"no device, explain", {"--explain"}, false, "no such file or directory"},
+        {"device in use, report", {}, true, "device already in use"},
+        {"device in use, readings", {"--readings"}, true, "device already in use"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.holdDevice)
+            UseReport(TypicalReport());
+        else
+            setenv("LM78_SOURCE", "none", 1);
+        BFile holder;
+        if (c.holdDevice) {
+            ASSERT_EQ(holder.SetTo("/dev/misc/lm78", B_READ_ONLY), B_OK);
+        }
+        ToolRun run = RunTool(c.args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, std::string("lm78: /dev/misc/lm78: ") + c.reason + "\n");
+    }
+}
+
+TEST_F(Lm78ToolTest, ExplainWorksWhileAnotherProgramHoldsTheDevice) {
+    BFile holder("/dev/misc/lm78", B_READ_ONLY);
+    ASSERT_EQ(holder.InitCheck(), B_OK);
+    ToolRun run = RunTool({"--explain"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("source: ", 0), 0u) << run.out;
+}
+
+TEST_F(Lm78ToolTest, BadArgumentsPrintUsageAndExitTwo) {
+    const std::vector<std::string> cases[] = {{"--bogus"}, {"--readings", "--explain"}, {"-h"}};
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args[0]);
+        ToolRun run = RunTool(args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "usage: lm78 [--readings | --explain]\n");
+    }
+}
+
+} // namespace
