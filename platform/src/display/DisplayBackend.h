@@ -28,6 +28,14 @@ struct DisplayWindowSpec {
     uint32 flags = 0;
 };
 
+// One of the application's icons: width by height pixels, each 0xAARRGGBB,
+// row after row.
+struct DisplayIcon {
+    int32 width = 0;
+    int32 height = 0;
+    const uint32* pixels = nullptr;
+};
+
 // One event the display reports. Screen-wide events carry window 0.
 struct DisplayEvent {
     enum Kind : int32 {
@@ -88,6 +96,14 @@ public:
     virtual status_t NextEvent(DisplayEvent* event) = 0;
     // Makes a waiting NextEvent return; safe from any thread.
     virtual void Interrupt() = 0;
+
+    // The application's icons, in any sizes, for the windows that exist and
+    // those made later. The display copies what it keeps; a display with no
+    // use for icons ignores them.
+    virtual void SetIcons(const DisplayIcon* icons, int32 count) {
+        (void)icons;
+        (void)count;
+    }
 };
 
 // The process's display. Until one is installed this is an offscreen screen
