@@ -45,6 +45,7 @@ struct DisplayEvent {
         kWindowMoved,    // frame: the window's content area in screen coordinates
         kKeyDown,        // key: the key's code point (Return is '\n')
         kMouseDown,      // where: in window coordinates
+        kDisplayLost,    // the connection to the display is gone; no event follows
     };
 
     Kind kind = kNone;
@@ -69,6 +70,8 @@ public:
     virtual void SetSizeLimits(int32 minWidth, int32 maxWidth, int32 minHeight,
                                int32 maxHeight) = 0;
     virtual void SetVisible(bool visible) = 0;
+    // Brings a shown window to the front and gives it the focus.
+    virtual void Activate() {}
 
     // Sends these rectangles of the store to the screen. The window calls it
     // after each message or pulse, only with the pixels that changed (merged,

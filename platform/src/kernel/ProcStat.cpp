@@ -1,5 +1,8 @@
 #include "kernel/ProcStat.h"
 
+#include "storage/Errors.h"
+#include "storage/Syscall.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -87,29 +90,14 @@ void ZeroTimes(system_info* info, int32 from, int32 to) {
         info->cpu_infos[i].active_time = 0;
 }
 
-status_t StatusFromErrno(int error) {
-    switch (error) {
-    case ENOENT:
-        return B_ENTRY_NOT_FOUND;
-    case EACCES:
-    case EPERM:
-        return B_PERMISSION_DENIED;
-    case EMFILE:
-    case ENFILE:
-        return B_NO_MORE_FDS;
-    case ENOMEM:
-        return B_NO_MEMORY;
-    default:
-        return B_IO_ERROR;
-    }
-}
-
-ssize_t ReadRetrying(int fd, char* buffer, size_t size) {
+// Reads from the start of the file, wherever an earlier read left off: a
+// byte count, or a status.
+ssize_t ReadFromStart(int fd, char* buffer, size_t size) {
     ssize_t result;
     do {
         result = pread(fd, buffer, size, 0);
     } while (result < 0 && errno == EINTR);
-    return result;
+    return result < 0 ? StatusForErrno(errno) : result;
 }
 
 } // namespace
@@ -180,24 +168,23 @@ int32 ParseCpuRangeCount(const char* text, size_t length) {
 
 ProcStatReader::~ProcStatReader() {
     if (fFd >= 0)
-        close(fFd);
+        Syscall::Close(fFd);
 }
 
 status_t ProcStatReader::Open() {
     // Processors that are present but offline are missing from /proc/stat;
     // the present list keeps the count, and so every index, stable.
-    if (int present = open("/sys/devices/system/cpu/present", O_RDONLY | O_CLOEXEC); present >= 0) {
+    int present;
+    if (Syscall::Open("/sys/devices/system/cpu/present", O_RDONLY, 0, &present) == B_OK) {
         char text[256];
-        const ssize_t length = ReadRetrying(present, text, sizeof(text));
-        close(present);
+        const ssize_t length = ReadFromStart(present, text, sizeof(text));
+        Syscall::Close(present);
         if (length > 0)
             fPresentCount = ParseCpuRangeCount(text, static_cast<size_t>(length));
     }
     if (const long rate = sysconf(_SC_CLK_TCK); rate > 0)
         fTicksPerSecond = rate;
-
-    fFd = open("/proc/stat", O_RDONLY | O_CLOEXEC);
-    return fFd >= 0 ? B_OK : StatusFromErrno(errno);
+    return Syscall::Open("/proc/stat", O_RDONLY, 0, &fFd);
 }
 
 status_t ProcStatReader::Read(system_info* info) {
@@ -205,9 +192,9 @@ status_t ProcStatReader::Read(system_info* info) {
     status_t status = fFd >= 0 ? B_OK : Open();
     size_t length = 0;
     if (status == B_OK) {
-        const ssize_t result = ReadRetrying(fFd, fBuffer, kBufferSize);
+        const ssize_t result = ReadFromStart(fFd, fBuffer, kBufferSize);
         if (result < 0)
-            status = StatusFromErrno(errno);
+            status = static_cast<status_t>(result);
         else
             length = static_cast<size_t>(result);
     }
