@@ -304,6 +304,7 @@ bool BWindow::HandleDisplayEvents() {
             }
             break;
         case DisplayEvent::kNone:
+        case DisplayEvent::kDisplayLost: // the application's to handle, as a quit
             break;
         }
     }
