@@ -55,6 +55,7 @@ public:
     virtual ~BView();
 
     virtual status_t Archive(BMessage* into, bool deep = true) const;
+    static BArchivable* Instantiate(BMessage* archive);
 
     virtual void AttachedToWindow();
     virtual void DetachedFromWindow();

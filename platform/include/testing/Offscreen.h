@@ -34,8 +34,8 @@ void Redraw(BWindow* window);
 // One pulse, locked, as the window's thread delivers it, then the present.
 void Pulse(BWindow* window);
 // A screen change or a close request, handled at once, locked, as the
-// window's thread handles the display's event. A close the window agrees to
-// deletes the window.
+// window's thread handles the display's event. A screen change resizes the
+// offscreen screen first; a close the window agrees to deletes the window.
 void ScreenChanged(BWindow* window, BRect screenFrame);
 void CloseRequested(BWindow* window);
 

@@ -22,6 +22,9 @@ inline constexpr int32 kMaxPresentRects = 16;
 struct DisplayWindowSpec {
     uint64 id = 0; // the window's registration serial; every event for it names it
     BRect frame;
+    // The content area in pixels, as large as the window's backing store.
+    int32 width = 0;
+    int32 height = 0;
     const char* title = "";
     int32 look = 0;
     int32 feel = 0;

@@ -1,6 +1,5 @@
 #include "display/OffscreenBackend.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace BPrivate {
@@ -12,7 +11,7 @@ OffscreenBackend::~OffscreenBackend() = default;
 
 status_t OffscreenBackend::CreateWindow(const DisplayWindowSpec& spec,
                                         std::unique_ptr<DisplayWindow>* window) {
-    auto created = std::make_unique<OffscreenWindow>(*this, spec);
+    auto created = std::make_unique<OffscreenWindow>(spec);
     if (created->Screen().Width() == 0)
         return B_BAD_VALUE;
     *window = std::move(created);
@@ -56,34 +55,9 @@ void OffscreenBackend::SetScreenSize(int32 width, int32 height) {
     fScreenHeight = height;
 }
 
-OffscreenWindow* OffscreenBackend::FindWindow(uint64 id) const {
-    std::lock_guard lock(fLock);
-    for (OffscreenWindow* window : fWindows) {
-        if (window->Id() == id)
-            return window;
-    }
-    return nullptr;
-}
-
-// The store's size rounded as BWindow rounds it: the frame's width and height
-// in pixels, both edges included.
-static int32 PixelExtent(float extent) {
-    return int32(extent + 0.5f) + 1;
-}
-
-OffscreenWindow::OffscreenWindow(OffscreenBackend& backend, const DisplayWindowSpec& spec)
-    : fBackend(backend), fId(spec.id), fTitle(spec.title != nullptr ? spec.title : ""),
-      fLeftTop(spec.frame.LeftTop()) {
-    if (BackingStore::Allocate(PixelExtent(spec.frame.Width()), PixelExtent(spec.frame.Height()),
-                               &fScreen) != B_OK)
-        return;
-    std::lock_guard lock(fBackend.fLock);
-    fBackend.fWindows.push_back(this);
-}
-
-OffscreenWindow::~OffscreenWindow() {
-    std::lock_guard lock(fBackend.fLock);
-    std::erase(fBackend.fWindows, this);
+OffscreenWindow::OffscreenWindow(const DisplayWindowSpec& spec)
+    : fTitle(spec.title != nullptr ? spec.title : ""), fLeftTop(spec.frame.LeftTop()) {
+    BackingStore::Allocate(spec.width, spec.height, &fScreen);
 }
 
 void OffscreenWindow::ResizeTo(int32 width, int32 height) {
@@ -97,11 +71,8 @@ void OffscreenWindow::SetSizeLimits(int32 minWidth, int32 maxWidth, int32 minHei
 
 void OffscreenWindow::Present(const BackingStore& store, const PixelRect* rects, int32 count) {
     fLog.presents++;
-    fLog.lastCount = std::min(count, kMaxPresentRects);
     for (int32 i = 0; i < count; i++) {
         const PixelRect r = rects[i] & fScreen.Bounds() & store.Bounds();
-        if (i < kMaxPresentRects)
-            fLog.last[i] = rects[i];
         fLog.rects++;
         fLog.pixels += rects[i].Area();
         if (!r.IsValid())

@@ -8,7 +8,6 @@
 #include <deque>
 #include <mutex>
 #include <string>
-#include <vector>
 
 namespace BPrivate {
 
@@ -22,11 +21,9 @@ struct DisplaySizeLimits {
 };
 
 struct PresentLog {
-    int32 presents = 0;  // Present calls
-    int64 rects = 0;     // rectangles over all calls
-    int64 pixels = 0;    // pixels over all calls
-    int32 lastCount = 0; // rectangles of the last call
-    PixelRect last[kMaxPresentRects];
+    int32 presents = 0; // Present calls
+    int64 rects = 0;    // rectangles over all calls
+    int64 pixels = 0;   // pixels over all calls
 };
 
 // A virtual screen of a chosen size with no display server. Each window keeps
@@ -48,40 +45,19 @@ public:
     // Queues an event for NextEvent, as a display server would send it.
     void Inject(const DisplayEvent& event);
     void SetScreenSize(int32 width, int32 height);
-    // The window created with this registration serial, or null.
-    OffscreenWindow* FindWindow(uint64 id) const;
 
 private:
-    friend class OffscreenWindow;
-
-    struct DisplaySizeLimits {
-        int32 minWidth = 0;
-        int32 maxWidth = 0;
-        int32 minHeight = 0;
-        int32 maxHeight = 0;
-    };
-
-    struct PresentLog {
-        int32 presents = 0;  // Present calls
-        int64 rects = 0;     // rectangles over all calls
-        int64 pixels = 0;    // pixels over all calls
-        int32 lastCount = 0; // rectangles of the last call
-        PixelRect last[kMaxPresentRects];
-    };
-
     mutable std::mutex fLock;
     std::condition_variable fEventsChanged;
     std::deque<DisplayEvent> fEvents;
     bool fInterrupted = false;
     int32 fScreenWidth;
     int32 fScreenHeight;
-    std::vector<OffscreenWindow*> fWindows;
 };
 
 class OffscreenWindow : public DisplayWindow {
 public:
-    OffscreenWindow(OffscreenBackend& backend, const DisplayWindowSpec& spec);
-    ~OffscreenWindow() override;
+    explicit OffscreenWindow(const DisplayWindowSpec& spec);
 
     void SetTitle(const char* title) override { fTitle = title != nullptr ? title : ""; }
     void MoveTo(BPoint leftTop) override { fLeftTop = leftTop; }
@@ -90,7 +66,6 @@ public:
     void SetVisible(bool visible) override { fVisible = visible; }
     void Present(const BackingStore& store, const PixelRect* rects, int32 count) override;
 
-    uint64 Id() const { return fId; }
     const std::string& Title() const { return fTitle; }
     BPoint LeftTop() const { return fLeftTop; }
     bool Visible() const { return fVisible; }
@@ -103,8 +78,6 @@ public:
     void ClearLog() { fLog = PresentLog(); }
 
 private:
-    OffscreenBackend& fBackend;
-    uint64 fId;
     std::string fTitle;
     BPoint fLeftTop;
     bool fVisible = false;

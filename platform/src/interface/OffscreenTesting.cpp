@@ -94,6 +94,10 @@ static void HandleNow(BWindow* window, const DisplayEvent& event) {
 }
 
 void ScreenChanged(BWindow* window, BRect screenFrame) {
+    // The screen itself changes first, as it does before a display reports it.
+    if (auto* offscreen = dynamic_cast<OffscreenBackend*>(&Display())) {
+        offscreen->SetScreenSize(int32(screenFrame.Width()) + 1, int32(screenFrame.Height()) + 1);
+    }
     DisplayEvent event;
     event.kind = DisplayEvent::kScreenChanged;
     event.window = WindowAccess::State(window).serial;

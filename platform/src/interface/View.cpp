@@ -89,6 +89,12 @@ BView::BView(BMessage* archive)
     }
 }
 
+BArchivable* BView::Instantiate(BMessage* archive) {
+    if (!validate_instantiation(archive, "BView"))
+        return nullptr;
+    return new BView(archive);
+}
+
 status_t BView::Archive(BMessage* into, bool deep) const {
     status_t status = BHandler::Archive(into, deep);
     if (status != B_OK)

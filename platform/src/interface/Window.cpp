@@ -68,6 +68,8 @@ BWindow::BWindow(BRect frame, const char* title, window_look look, window_feel f
         BPrivate::DisplayWindowSpec spec;
         spec.id = fState->serial;
         spec.frame = frame;
+        spec.width = fState->canvas.Store().Width();
+        spec.height = fState->canvas.Store().Height();
         spec.title = fTitle.c_str();
         spec.look = look;
         spec.feel = feel;

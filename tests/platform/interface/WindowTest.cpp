@@ -2,6 +2,8 @@
 // events.
 #include "OffscreenFixture.h"
 
+#include <Screen.h>
+
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -146,6 +148,7 @@ TEST_F(WindowTest, AScreenChangeReachesTheHook) {
     ScreenChanged(hooks, BRect(0, 0, 1279, 1023));
     EXPECT_EQ(hooks->screen, BRect(0, 0, 1279, 1023));
     EXPECT_EQ(hooks->space, B_RGB32);
+    EXPECT_EQ(BScreen().Frame(), BRect(0, 0, 1279, 1023));
     hooks->Quit();
     EXPECT_TRUE(deleted);
 }
