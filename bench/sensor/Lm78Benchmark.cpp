@@ -87,8 +87,7 @@ int main(int argc, char** argv) {
     if (!HasHwmonChips()) {
         std::string refused = EnterFakeSysClass();
         if (refused.empty()) {
-            AddLm78("hwmon0");
-            AddCoretemp("hwmon1");
+            AddBoard();
             setenv("LM78_SENSORS_CONFIG", "/dev/null", 1);
             sSensorsLabel = "fake hwmon tree on tmpfs";
         } else {

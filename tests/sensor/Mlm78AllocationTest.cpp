@@ -16,18 +16,28 @@ namespace {
 std::atomic<long> sAllocations{0};
 }
 
+// Every replaceable form that a plain new or delete can reach, so that all of
+// them pair with malloc and free.
 void* operator new(size_t size) {
     sAllocations++;
     if (void* memory = malloc(size == 0 ? 1 : size))
         return memory;
     throw std::bad_alloc();
 }
-void operator delete(void* memory) noexcept {
-    free(memory);
+void* operator new[](size_t size) { return operator new(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+    sAllocations++;
+    return malloc(size == 0 ? 1 : size);
 }
-void operator delete(void* memory, size_t) noexcept {
-    free(memory);
+void* operator new[](size_t size, const std::nothrow_t& tag) noexcept {
+    return operator new(size, tag);
 }
+void operator delete(void* memory) noexcept { free(memory); }
+void operator delete[](void* memory) noexcept { free(memory); }
+void operator delete(void* memory, size_t) noexcept { free(memory); }
+void operator delete[](void* memory, size_t) noexcept { free(memory); }
+void operator delete(void* memory, const std::nothrow_t&) noexcept { free(memory); }
+void operator delete[](void* memory, const std::nothrow_t&) noexcept { free(memory); }
 
 namespace {
 

@@ -75,4 +75,11 @@ inline void AddCoretemp(const std::string& hwmon) {
     AddChip(hwmon, "coretemp", "coretemp.0", {{"temp1_input", "50000"}, {"temp2_input", "52000"}});
 }
 
+// A board as the tests and the benchmark use it: the monitor chip, then the
+// processor's own temperature chip.
+inline void AddBoard() {
+    AddLm78("hwmon0");
+    AddCoretemp("hwmon1");
+}
+
 #endif // TESTS_DRIVER_FAKE_HWMON_H

@@ -74,8 +74,7 @@ protected:
 
 TEST_F(SensorsSourceTest, TheChipsInputsAreServedAsRegisterReadings) {
     RunInFakeTree([] {
-        AddLm78("hwmon0");
-        AddCoretemp("hwmon1");
+        AddBoard();
         BFile device(kDevice, B_READ_ONLY);
         ASSERT_EQ(device.InitCheck(), B_OK);
         EXPECT_EQ(ReadDevice(device), kLm78Report);
@@ -84,8 +83,7 @@ TEST_F(SensorsSourceTest, TheChipsInputsAreServedAsRegisterReadings) {
 
 TEST_F(SensorsSourceTest, TheSourcesPathNamesTheChipAndInputOfEachLine) {
     RunInFakeTree([] {
-        AddLm78("hwmon0");
-        AddCoretemp("hwmon1");
+        AddBoard();
         std::string text = ReadPath("/dev/misc/lm78-sources");
         EXPECT_NE(text.find("source: libsensors chip lm78-isa-0290\n"), std::string::npos) << text;
         EXPECT_NE(text.find("IN4: lm78-isa-0290 in4 \"in4\"\n"), std::string::npos) << text;
@@ -138,8 +136,7 @@ TEST_F(SensorsSourceTest, WithoutAChipNothingIsPublished) {
 
 TEST_F(SensorsSourceTest, ReadingsAreFreshAndARenumberedChipIsFoundAgain) {
     RunInFakeTree([] {
-        AddLm78("hwmon0");
-        AddCoretemp("hwmon1");
+        AddBoard();
         BFile device(kDevice, B_READ_ONLY);
         ASSERT_EQ(device.InitCheck(), B_OK);
         EXPECT_EQ(ReadDevice(device), kLm78Report);
