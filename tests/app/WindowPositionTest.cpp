@@ -1,0 +1,238 @@
+#include "WindowPosition.h"
+#include "TVaxenWindow.h"
+
+#include <Application.h>
+#include <testing/Offscreen.h>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+const BRect kScreen1024(0, 0, 1023, 767);
+
+// A main window as start-up builds it, on an offscreen display.
+class WindowPositionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        BPrivate::Testing::UseOffscreenDisplay(1024, 768);
+        char base[] = "/tmp/sorvane-settings-XXXXXX";
+        ASSERT_NE(mkdtemp(base), nullptr);
+        fDirectory = base;
+        setenv("XDG_CONFIG_HOME", fDirectory.c_str(), 1);
+        fWindow = new TVaxenWindow(BRect(0, 0, 1, 1), "BP6 CPU Monitor", B_FLOATING_WINDOW_LOOK,
+                                   B_NORMAL_WINDOW_FEEL, B_NOT_RESIZABLE | B_NOT_ZOOMABLE,
+                                   B_CURRENT_WORKSPACE);
+        fWindow->ResizeTo(214, 46);
+    }
+
+    void TearDown() override {
+        fWindow->Lock();
+        fWindow->Quit();
+        std::remove(SettingsFile().c_str());
+        rmdir(fDirectory.c_str());
+        unsetenv("XDG_CONFIG_HOME");
+    }
+
+    std::string SettingsFile() const { return fDirectory + "/Sorvane_settings"; }
+
+    void WriteSettings(const std::vector<unsigned char>& bytes) {
+        std::ofstream out(SettingsFile(), std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+
+    std::vector<unsigned char> ReadSettings() const {
+        std::ifstream in(SettingsFile(), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    BPoint Placed(float left, float top, BRect screen = kScreen1024) {
+        fWindow->MoveTo(left, top);
+        KeepOnScreen(fWindow, screen);
+        return fWindow->Frame().LeftTop();
+    }
+
+    BApplication fApp{"application/x-vnd.Dravik-Sorvane-test"};
+    std::string fDirectory;
+    TVaxenWindow* fWindow = nullptr;
+};
+
+std::vector<unsigned char> LittleEndian(std::initializer_list<float> values) {
+    std::vector<unsigned char> bytes;
+    for (float value : values) {
+        uint32 bits;
+        std::memcpy(&bits, &value, 4);
+        for (int i = 0; i < 4; i++)
+            bytes.push_back(static_cast<unsigned char>(bits >> (8 * i)));
+    }
+    return bytes;
+}
+
+} // namespace
+
+TEST_F(WindowPositionTest, PlacementRuleOnA1024By768Screen) {
+    struct Case {
+        float left, top;
+        float placedLeft, placedTop;
+    } cases[] = {
+        {1000000, 1000000, 880, 718},
+        {500, 300, 500, 300},
+        {900, 720, 880, 718},
+        {1000000, 5, 880, 5},
+        {-5, -7, 0, 0},
+        {2000000 - 10, 2000000 - 10, 870, 708},
+        {2000000 - 49, 2000000 - 49, 831, 669},
+        {2000000 - 50, 2000000 - 50, 880, 718},
+        {2000000, 2000000, 880, 718},
+        {2000000 + 10, 2000000 + 10, 880, 718},
+        {880, 718, 880, 718},
+        {0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "from (" << c.left << ", " << c.top << ")");
+        EXPECT_EQ(Placed(c.left, c.top), BPoint(c.placedLeft, c.placedTop));
+    }
+}
+
+TEST_F(WindowPositionTest, ScreenSmallerThanTheLimitsPutsTheWindowAtZero) {
+    struct Case {
+        BRect screen;
+        float left, top;
+        float placedLeft, placedTop;
+    } cases[] = {
+        {BRect(0, 0, 142, 48), 500, 300, 0, 0},         // limits exactly 0
+        {BRect(0, 0, 100, 30), 1000000, 1000000, 0, 0}, // limits negative
+        {BRect(0, 0, 100, 767), -20, 400, 0, 400},
+        {BRect(0, 0, 1023, 20), 300, 2000000 - 10, 300, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "screen right " << c.screen.right << " bottom " << c.screen.bottom);
+        EXPECT_EQ(Placed(c.left, c.top, c.screen), BPoint(c.placedLeft, c.placedTop));
+    }
+}
+
+TEST_F(WindowPositionTest, OnlyTheScreensRightAndBottomCount) {
+    // A main screen frame with an odd origin: its left and top are not used.
+    EXPECT_EQ(Placed(1000000, 1000000, BRect(500, 400, 1023, 767)), BPoint(880, 718));
+    EXPECT_EQ(Placed(10, 10, BRect(500, 400, 1023, 767)), BPoint(10, 10));
+}
+
+TEST_F(WindowPositionTest, NoSettingsFileOpensInTheBottomRightCorner) {
+    float left = 0, top = 0;
+    LoadWindowPosition(&left, &top);
+    EXPECT_EQ(left, 1000000.0f);
+    EXPECT_EQ(top, 1000000.0f);
+    EXPECT_EQ(Placed(left, top), BPoint(880, 718));
+}
+
+TEST_F(WindowPositionTest, NoSettingsDirectoryGivesDefaultsAndSaveWritesNothing) {
+    unsetenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    const std::string oldHome = home != nullptr ? home : "";
+    unsetenv("HOME");
+    float left = 0, top = 0;
+    LoadWindowPosition(&left, &top);
+    SaveWindowPosition(fWindow);
+    if (!oldHome.empty())
+        setenv("HOME", oldHome.c_str(), 1);
+    EXPECT_EQ(left, 1000000.0f);
+    EXPECT_EQ(top, 1000000.0f);
+    struct stat st;
+    EXPECT_NE(stat(SettingsFile().c_str(), &st), 0);
+}
+
+TEST_F(WindowPositionTest, EachCoordinateThatCannotBeReadInFullTakesTheDefault) {
+    const std::vector<unsigned char> stored = LittleEndian({123.5f, -42.25f, 7.0f});
+    struct Case {
+        size_t length;
+        float left, top;
+    } cases[] = {
+        {0, 1000000, 1000000}, {3, 1000000, 1000000}, {4, 123.5f, 1000000},
+        {7, 123.5f, 1000000},  {8, 123.5f, -42.25f},  {12, 123.5f, -42.25f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.length << " bytes");
+        WriteSettings({stored.begin(), stored.begin() + c.length});
+        float left = 0, top = 0;
+        LoadWindowPosition(&left, &top);
+        EXPECT_EQ(left, c.left);
+        EXPECT_EQ(top, c.top);
+    }
+}
+
+TEST_F(WindowPositionTest, AStoredValueThatIsNotANumberTakesTheDefault) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    WriteSettings(LittleEndian({nan, 300.0f}));
+    float left = 0, top = 0;
+    LoadWindowPosition(&left, &top);
+    EXPECT_EQ(left, 1000000.0f);
+    EXPECT_EQ(top, 300.0f);
+    EXPECT_EQ(Placed(left, top), BPoint(880, 300));
+}
+
+TEST_F(WindowPositionTest, SaveWritesLeftAndTopAsLittleEndianSingles) {
+    fWindow->MoveTo(-12.5f, 1999990.0f);
+    SaveWindowPosition(fWindow);
+    EXPECT_EQ(ReadSettings(), LittleEndian({-12.5f, 1999990.0f}));
+    float left = 0, top = 0;
+    LoadWindowPosition(&left, &top);
+    EXPECT_EQ(left, -12.5f);
+    EXPECT_EQ(top, 1999990.0f);
+}
+
+TEST_F(WindowPositionTest, SaveOverwritesOnlyTheFirstEightBytes) {
+    std::vector<unsigned char> longer = LittleEndian({1.0f, 2.0f});
+    const unsigned char tail[] = {'k', 'e', 'e', 'p', '!'};
+    longer.insert(longer.end(), std::begin(tail), std::end(tail));
+    WriteSettings(longer);
+    fWindow->MoveTo(640, 480);
+    SaveWindowPosition(fWindow);
+    std::vector<unsigned char> expected = LittleEndian({640.0f, 480.0f});
+    expected.insert(expected.end(), std::begin(tail), std::end(tail));
+    EXPECT_EQ(ReadSettings(), expected);
+}
+
+TEST_F(WindowPositionTest, ASettingsFileThatCannotBeOpenedIsLeftAlone) {
+    // A directory in the file's place can be opened neither for reading the
+    // position nor for writing it, whoever runs the test.
+    ASSERT_EQ(mkdir(SettingsFile().c_str(), 0700), 0);
+    fWindow->MoveTo(640, 480);
+    SaveWindowPosition(fWindow);
+    float left = 0, top = 0;
+    LoadWindowPosition(&left, &top);
+    EXPECT_EQ(left, 1000000.0f);
+    EXPECT_EQ(top, 1000000.0f);
+    struct stat st;
+    ASSERT_EQ(stat(SettingsFile().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    rmdir(SettingsFile().c_str());
+}
+
+TEST_F(WindowPositionTest, QuitRequestedSavesThePositionAndAgrees) {
+    fWindow->MoveTo(321, 123);
+    fWindow->Lock();
+    EXPECT_TRUE(fWindow->QuitRequested());
+    fWindow->Unlock();
+    EXPECT_EQ(ReadSettings(), LittleEndian({321.0f, 123.0f}));
+}
+
+TEST_F(WindowPositionTest, ScreenChangeAppliesTheRuleWithTheNewFrame) {
+    fWindow->MoveTo(880, 718);
+    BPrivate::Testing::ScreenChanged(fWindow, BRect(0, 0, 799, 599));
+    EXPECT_EQ(fWindow->Frame().LeftTop(), BPoint(656, 550));
+    // Growing the screen leaves a window within the limits where it is.
+    BPrivate::Testing::ScreenChanged(fWindow, BRect(0, 0, 1919, 1079));
+    EXPECT_EQ(fWindow->Frame().LeftTop(), BPoint(656, 550));
+}
