@@ -2,6 +2,7 @@
 #define _LOOPER_H
 
 #include <Handler.h>
+#include <OS.h>
 
 #include <atomic>
 #include <chrono>
@@ -14,8 +15,6 @@
 #include <vector>
 
 class BMessage;
-
-typedef int32 thread_id;
 
 // A message loop. Messages posted from any thread are queued and dispatched
 // one batch at a time in the looper's thread, with the looper locked. A
