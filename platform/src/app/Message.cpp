@@ -190,9 +190,17 @@ status_t BMessage::AddData(const char* name, type_code type, const void* data, s
         MessageField* field = fBody->Find(name);
         if (field != nullptr && field->type != type)
             return B_BAD_TYPE;
-        if (field == nullptr)
+        bool created = field == nullptr;
+        if (created)
             field = &fBody->AddField(name, type);
-        field->Append(Bytes(data, numBytes));
+        try {
+            field->Append(Bytes(data, numBytes));
+        } catch (...) {
+            // A field is never left without values.
+            if (created)
+                fBody->RemoveField(name);
+            throw;
+        }
         return B_OK;
     });
 }

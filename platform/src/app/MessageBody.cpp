@@ -10,6 +10,10 @@ std::string_view MessageField::Value(int32 index) const {
 }
 
 void MessageField::Append(std::string_view value) {
+    // Room for the end first (growing as push_back would), so that the bytes
+    // are never added without it.
+    if (ends.size() == ends.capacity())
+        ends.reserve(ends.empty() ? 4 : 2 * ends.size());
     data.append(value);
     ends.push_back(static_cast<uint32>(data.size()));
 }

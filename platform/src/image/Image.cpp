@@ -88,6 +88,21 @@ bool IsSymbolType(int32 symbolType) {
            symbolType == B_SYMBOL_TYPE_ANY;
 }
 
+// Looks name up in a loader scope (an image's, or the process's) and checks
+// what it finds.
+status_t Resolve(void* scope, const link_map* owner, const char* name, int32 symbolType,
+                 void** location, size_t* size) {
+    if (name == nullptr || location == nullptr || !IsSymbolType(symbolType))
+        return B_BAD_VALUE;
+    void* address = dlsym(scope, name);
+    if (address == nullptr)
+        return B_ENTRY_NOT_FOUND;
+    status_t status = CheckSymbol(address, symbolType, owner, size);
+    if (status == B_OK)
+        *location = address;
+    return status;
+}
+
 } // namespace
 
 image_id load_add_on(const char* path) {
@@ -126,33 +141,17 @@ namespace BPrivate {
 
 status_t GetImageSymbol(image_id image, const char* name, int32 symbolType, void** location,
                         size_t* size) {
-    if (name == nullptr || location == nullptr || !IsSymbolType(symbolType))
-        return B_BAD_VALUE;
     void* handle = Images().Handle(image);
     if (handle == nullptr)
         return B_BAD_VALUE;
     link_map* owner = nullptr;
     if (dlinfo(handle, RTLD_DI_LINKMAP, &owner) != 0)
         return B_ERROR;
-    void* address = dlsym(handle, name);
-    if (address == nullptr)
-        return B_ENTRY_NOT_FOUND;
-    status_t status = CheckSymbol(address, symbolType, owner, size);
-    if (status == B_OK)
-        *location = address;
-    return status;
+    return Resolve(handle, owner, name, symbolType, location, size);
 }
 
 status_t FindLoadedSymbol(const char* name, int32 symbolType, void** location) {
-    if (name == nullptr || location == nullptr || !IsSymbolType(symbolType))
-        return B_BAD_VALUE;
-    void* address = dlsym(RTLD_DEFAULT, name);
-    if (address == nullptr)
-        return B_ENTRY_NOT_FOUND;
-    status_t status = CheckSymbol(address, symbolType, nullptr, nullptr);
-    if (status == B_OK)
-        *location = address;
-    return status;
+    return Resolve(RTLD_DEFAULT, nullptr, name, symbolType, location, nullptr);
 }
 
 } // namespace BPrivate
