@@ -139,12 +139,15 @@ TEST(Looper, MissedDeadlinesAreSkippedNotMadeUpInABurst) {
     looper->blockOnFirstFire = true;
     looper->blockFor = 100ms; // ten periods
     looper->Run();
+    const auto start = SteadyClock::now();
     looper->StartTimer(10000);
-    ASSERT_TRUE(WaitFor([&] { return looper->fireCount >= 3; }));
+    ASSERT_TRUE(WaitFor([&] { return looper->fireCount >= 1; }));
+    std::this_thread::sleep_until(start + 200ms);
     looper->Lock();
-    // After the long first fire, the second comes on the next grid deadline
-    // instead of ten fires in a row.
-    const auto gap = looper->fires[2] - looper->fires[1];
-    EXPECT_GE(gap, 5ms) << "fires came in a burst";
+    // Made up in a burst, the fires would catch up with the deadlines that
+    // have passed; skipped, about ten of them are missing.
+    const auto elapsed = SteadyClock::now() - start;
+    const int deadlinesPassed = static_cast<int>(elapsed / 10ms);
+    EXPECT_LE(looper->fireCount, deadlinesPassed - 5) << "fires came in a burst";
     looper->Quit();
 }
