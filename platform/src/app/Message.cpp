@@ -249,41 +249,33 @@ status_t BMessage::AddString(const char* name, const char* string) {
                              : B_BAD_VALUE;
 }
 
-status_t BMessage::AddInt8(const char* name, int8 value) {
-    return AddData(name, B_INT8_TYPE, &value, sizeof(value));
-}
+// The accessors of the fixed-size types differ only in their type and code;
+// each pair of Find forms and each Replace takes the generic path.
+#define SORVANE_FIXED_FIELD(Kind, Type, code)                                                      \
+    status_t BMessage::Add##Kind(const char* name, Type value) {                                   \
+        return AddData(name, code, &value, sizeof(value));                                         \
+    }                                                                                              \
+    status_t BMessage::Find##Kind(const char* name, int32 index, Type* value) const {              \
+        return FindFixed(*this, name, code, index, value);                                         \
+    }                                                                                              \
+    status_t BMessage::Find##Kind(const char* name, Type* value) const {                           \
+        return FindFixed(*this, name, code, 0, value);                                             \
+    }                                                                                              \
+    status_t BMessage::Replace##Kind(const char* name, int32 index, Type value) {                  \
+        return ReplaceData(name, code, index, &value, sizeof(value));                              \
+    }
 
-status_t BMessage::AddInt16(const char* name, int16 value) {
-    return AddData(name, B_INT16_TYPE, &value, sizeof(value));
-}
+SORVANE_FIXED_FIELD(Int8, int8, B_INT8_TYPE)
+SORVANE_FIXED_FIELD(Int16, int16, B_INT16_TYPE)
+SORVANE_FIXED_FIELD(Int32, int32, B_INT32_TYPE)
+SORVANE_FIXED_FIELD(Int64, int64, B_INT64_TYPE)
+SORVANE_FIXED_FIELD(Float, float, B_FLOAT_TYPE)
+SORVANE_FIXED_FIELD(Double, double, B_DOUBLE_TYPE)
+SORVANE_FIXED_FIELD(Bool, bool, B_BOOL_TYPE)
+SORVANE_FIXED_FIELD(Point, BPoint, B_POINT_TYPE)
+SORVANE_FIXED_FIELD(Rect, BRect, B_RECT_TYPE)
 
-status_t BMessage::AddInt32(const char* name, int32 value) {
-    return AddData(name, B_INT32_TYPE, &value, sizeof(value));
-}
-
-status_t BMessage::AddInt64(const char* name, int64 value) {
-    return AddData(name, B_INT64_TYPE, &value, sizeof(value));
-}
-
-status_t BMessage::AddFloat(const char* name, float value) {
-    return AddData(name, B_FLOAT_TYPE, &value, sizeof(value));
-}
-
-status_t BMessage::AddDouble(const char* name, double value) {
-    return AddData(name, B_DOUBLE_TYPE, &value, sizeof(value));
-}
-
-status_t BMessage::AddBool(const char* name, bool value) {
-    return AddData(name, B_BOOL_TYPE, &value, sizeof(value));
-}
-
-status_t BMessage::AddPoint(const char* name, BPoint point) {
-    return AddData(name, B_POINT_TYPE, &point, sizeof(point));
-}
-
-status_t BMessage::AddRect(const char* name, BRect rect) {
-    return AddData(name, B_RECT_TYPE, &rect, sizeof(rect));
-}
+#undef SORVANE_FIXED_FIELD
 
 status_t BMessage::AddMessage(const char* name, const BMessage* message) {
     if (message == nullptr)
@@ -310,78 +302,6 @@ status_t BMessage::FindString(const char* name, const char** string) const {
     return FindString(name, 0, string);
 }
 
-status_t BMessage::FindInt8(const char* name, int32 index, int8* value) const {
-    return FindFixed(*this, name, B_INT8_TYPE, index, value);
-}
-
-status_t BMessage::FindInt8(const char* name, int8* value) const {
-    return FindInt8(name, 0, value);
-}
-
-status_t BMessage::FindInt16(const char* name, int32 index, int16* value) const {
-    return FindFixed(*this, name, B_INT16_TYPE, index, value);
-}
-
-status_t BMessage::FindInt16(const char* name, int16* value) const {
-    return FindInt16(name, 0, value);
-}
-
-status_t BMessage::FindInt32(const char* name, int32 index, int32* value) const {
-    return FindFixed(*this, name, B_INT32_TYPE, index, value);
-}
-
-status_t BMessage::FindInt32(const char* name, int32* value) const {
-    return FindInt32(name, 0, value);
-}
-
-status_t BMessage::FindInt64(const char* name, int32 index, int64* value) const {
-    return FindFixed(*this, name, B_INT64_TYPE, index, value);
-}
-
-status_t BMessage::FindInt64(const char* name, int64* value) const {
-    return FindInt64(name, 0, value);
-}
-
-status_t BMessage::FindFloat(const char* name, int32 index, float* value) const {
-    return FindFixed(*this, name, B_FLOAT_TYPE, index, value);
-}
-
-status_t BMessage::FindFloat(const char* name, float* value) const {
-    return FindFloat(name, 0, value);
-}
-
-status_t BMessage::FindDouble(const char* name, int32 index, double* value) const {
-    return FindFixed(*this, name, B_DOUBLE_TYPE, index, value);
-}
-
-status_t BMessage::FindDouble(const char* name, double* value) const {
-    return FindDouble(name, 0, value);
-}
-
-status_t BMessage::FindBool(const char* name, int32 index, bool* value) const {
-    return FindFixed(*this, name, B_BOOL_TYPE, index, value);
-}
-
-status_t BMessage::FindBool(const char* name, bool* value) const {
-    return FindBool(name, 0, value);
-}
-
-status_t BMessage::FindPoint(const char* name, int32 index, BPoint* point) const {
-    return FindFixed(*this, name, B_POINT_TYPE, index, point);
-}
-
-status_t BMessage::FindPoint(const char* name, BPoint* point) const {
-    return FindPoint(name, 0, point);
-}
-
-status_t BMessage::FindRect(const char* name, int32 index, BRect* rect) const {
-    return FindFixed(*this, name, B_RECT_TYPE, index, rect);
-}
-
-status_t BMessage::FindRect(const char* name, BRect* rect) const {
-    return FindRect(name, 0, rect);
-}
-
 status_t BMessage::FindMessage(const char* name, int32 index, BMessage* message) const {
     if (message == nullptr)
         return B_BAD_VALUE;
@@ -405,42 +325,6 @@ status_t BMessage::ReplaceString(const char* name, int32 index, const char* stri
 
 status_t BMessage::ReplaceString(const char* name, const char* string) {
     return ReplaceString(name, 0, string);
-}
-
-status_t BMessage::ReplaceInt8(const char* name, int32 index, int8 value) {
-    return ReplaceData(name, B_INT8_TYPE, index, &value, sizeof(value));
-}
-
-status_t BMessage::ReplaceInt16(const char* name, int32 index, int16 value) {
-    return ReplaceData(name, B_INT16_TYPE, index, &value, sizeof(value));
-}
-
-status_t BMessage::ReplaceInt32(const char* name, int32 index, int32 value) {
-    return ReplaceData(name, B_INT32_TYPE, index, &value, sizeof(value));
-}
-
-status_t BMessage::ReplaceInt64(const char* name, int32 index, int64 value) {
-    return ReplaceData(name, B_INT64_TYPE, index, &value, sizeof(value));
-}
-
-status_t BMessage::ReplaceFloat(const char* name, int32 index, float value) {
-    return ReplaceData(name, B_FLOAT_TYPE, index, &value, sizeof(value));
-}
-
-status_t BMessage::ReplaceDouble(const char* name, int32 index, double value) {
-    return ReplaceData(name, B_DOUBLE_TYPE, index, &value, sizeof(value));
-}
-
-status_t BMessage::ReplaceBool(const char* name, int32 index, bool value) {
-    return ReplaceData(name, B_BOOL_TYPE, index, &value, sizeof(value));
-}
-
-status_t BMessage::ReplacePoint(const char* name, int32 index, BPoint point) {
-    return ReplaceData(name, B_POINT_TYPE, index, &point, sizeof(point));
-}
-
-status_t BMessage::ReplaceRect(const char* name, int32 index, BRect rect) {
-    return ReplaceData(name, B_RECT_TYPE, index, &rect, sizeof(rect));
 }
 
 status_t BMessage::ReplaceMessage(const char* name, int32 index, const BMessage* message) {
