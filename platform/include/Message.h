@@ -55,7 +55,7 @@ public:
     BMessage& operator=(const BMessage& other);
     virtual ~BMessage();
 
-    // Inspecting fields. B_NAME_NOT_FOUND when there is no such field,
+    // Looking up fields. B_NAME_NOT_FOUND when there is no such field,
     // B_BAD_INDEX past the last one.
     status_t GetInfo(const char* name, type_code* typeFound, int32* countFound = nullptr) const;
     // The index-th field of the given type (of any type for B_ANY_TYPE), in the
