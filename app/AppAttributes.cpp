@@ -1,0 +1,87 @@
+// The attributes stored with the sorvane executable.
+
+#include <AppAttributes.h>
+
+namespace {
+
+// The icons show a tiny load bar: the frame grey outline, lit green segments,
+// dark unlit ones and the red marker, on a transparent ground.
+constexpr app_icon_colour kPalette[] = {
+    {'.', {0, 0, 0, 0}},         {'k', {0, 0, 0, 255}},    {'o', {120, 120, 120, 255}},
+    {'g', {0, 200, 0, 255}},     {'u', {75, 75, 75, 255}}, {'r', {255, 0, 0, 255}},
+    {'w', {200, 200, 200, 255}},
+};
+
+constexpr const char* kLargeIcon[] = {
+    "................................", //
+    "................................", //
+    "................................", //
+    "................................", //
+    "................................", //
+    "................................", //
+    "................................", //
+    "................................", //
+    "................................", //
+    "oooooooooooooooooooooooooooooooo", //
+    "okkkkkkkkkkkkkkkkkkkkkkkkkkkkkko", //
+    "okgg.gg.gg.gg.gg.gg.uu.uu.ruu.ko", //
+    "okgg.gg.gg.gg.gg.gg.uu.uu.ruu.ko", //
+    "okgg.gg.gg.gg.gg.gg.uu.uu.ruu.ko", //
+    "okgg.gg.gg.gg.gg.gg.uu.uu.ruu.ko", //
+    "okgg.gg.gg.gg.gg.gg.uu.uu.ruu.ko", //
+    "okgg.gg.gg.gg.gg.gg.uu.uu.ruu.ko", //
+    "okgg.gg.gg.gg.gg.gg.uu.uu.ruu.ko", //
+    "okgg.gg.gg.gg.gg.gg.uu.uu.ruu.ko", //
+    "okgg.gg.gg.gg.gg.gg.uu.uu.ruu.ko", //
+    "okgg.gg.gg.gg.gg.gg.uu.uu.ruu.ko", //
+    "okkkkkkkkkkkkkkkkkkkkkkkkkkkkkko", //
+    "oooooooooooooooooooooooooooooooo", //
+    "................................", //
+    "..wwww.wwww.w..w................", //
+    "..w....w..w.w..w................", //
+    "..w....wwww.w..w................", //
+    "..wwww.w....wwww................", //
+    "................................", //
+    "................................", //
+    "................................", //
+    "................................", //
+};
+
+constexpr const char* kSmallIcon[] = {
+    "................", //
+    "................", //
+    "................", //
+    "................", //
+    "oooooooooooooooo", //
+    "okkkkkkkkkkkkkko", //
+    "okg.g.g.g.u.ruko", //
+    "okg.g.g.g.u.ruko", //
+    "okg.g.g.g.u.ruko", //
+    "okg.g.g.g.u.ruko", //
+    "okg.g.g.g.u.ruko", //
+    "okkkkkkkkkkkkkko", //
+    "oooooooooooooooo", //
+    "................", //
+    "................", //
+    "................", //
+};
+
+constexpr app_attributes kAttributes = {
+    .signature = "application/x-vnd.dravik-sorvane",
+    .flags = B_SINGLE_LAUNCH,
+    .version = {.major = 2,
+                .middle = 1,
+                .minor = 2,
+                .variety = B_APPV_FINAL,
+                .internal = 0,
+                .short_info = "2.1.2 by the Sorvane developers",
+                .long_info = "2.1.2 by the Sorvane developers"},
+    .largeIcon = {kPalette, kLargeIcon},
+    .smallIcon = {kPalette, kSmallIcon},
+    .supportedTypes = {},
+    .fileType = "application/x-vnd.Be-elfexecutable",
+};
+
+} // namespace
+
+B_DECLARE_APP_ATTRIBUTES(kAttributes);

@@ -1,0 +1,167 @@
+#include <AppFileInfo.h>
+
+#include <Message.h>
+
+#include "appinfo/AppAttributeData.h"
+#include "appinfo/ElfSection.h"
+#include "storage/Errors.h"
+#include "storage/Syscall.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+
+using BPrivate::AppAttributeData;
+using BPrivate::AppIcon;
+
+namespace {
+
+status_t ReadAttributes(const char* path, AppAttributeData* data) {
+    int fd;
+    if (status_t status = BPrivate::Syscall::Open(path, O_RDONLY | O_CLOEXEC, 0, &fd);
+        status != B_OK)
+        return status;
+    struct stat info;
+    status_t status = fstat(fd, &info) == 0 ? B_OK : BPrivate::StatusForErrno(errno);
+    if (status == B_OK && !S_ISREG(info.st_mode))
+        status = B_BAD_TYPE;
+    std::vector<uint8> section;
+    if (status == B_OK) {
+        BPrivate::FileSource source(fd, uint64(info.st_size));
+        status = BPrivate::ReadElfSection(source, BPrivate::AppAttributeFormat::kSectionName,
+                                          BPrivate::AppAttributeFormat::kMaxSize, &section);
+    }
+    BPrivate::Syscall::Close(fd);
+    if (status != B_OK)
+        return status;
+    return BPrivate::DecodeAppAttributes(section, data);
+}
+
+void CopyText(const std::string& text, char* out) {
+    std::memcpy(out, text.c_str(), text.size() + 1);
+}
+
+} // namespace
+
+BAppFileInfo::BAppFileInfo() : fData(nullptr), fStatus(B_NO_INIT) {}
+
+BAppFileInfo::BAppFileInfo(const char* path) : BAppFileInfo() {
+    SetTo(path);
+}
+
+BAppFileInfo::~BAppFileInfo() {
+    delete fData;
+}
+
+status_t BAppFileInfo::SetTo(const char* path) {
+    delete fData;
+    fData = nullptr;
+    if (path == nullptr)
+        return fStatus = B_BAD_VALUE;
+    fData = new (std::nothrow) AppAttributeData;
+    if (fData == nullptr)
+        return fStatus = B_NO_MEMORY;
+    try {
+        fStatus = ReadAttributes(path, fData);
+    } catch (const std::bad_alloc&) {
+        fStatus = B_NO_MEMORY;
+    }
+    if (fStatus != B_OK) {
+        delete fData;
+        fData = nullptr;
+    }
+    return fStatus;
+}
+
+status_t BAppFileInfo::SetToRunningApp() {
+    return SetTo("/proc/self/exe");
+}
+
+status_t BAppFileInfo::InitCheck() const {
+    return fStatus;
+}
+
+status_t BAppFileInfo::Ready() const {
+    return fData == nullptr ? B_NO_INIT : B_OK;
+}
+
+status_t BAppFileInfo::GetSignature(char* signature) const {
+    if (Ready() != B_OK)
+        return B_NO_INIT;
+    if (signature == nullptr)
+        return B_BAD_VALUE;
+    if (!fData->hasSignature)
+        return B_NAME_NOT_FOUND;
+    CopyText(fData->signature, signature);
+    return B_OK;
+}
+
+status_t BAppFileInfo::GetAppFlags(uint32* flags) const {
+    if (Ready() != B_OK)
+        return B_NO_INIT;
+    if (flags == nullptr)
+        return B_BAD_VALUE;
+    if (!fData->hasFlags)
+        return B_NAME_NOT_FOUND;
+    *flags = fData->flags;
+    return B_OK;
+}
+
+status_t BAppFileInfo::GetVersionInfo(version_info* info) const {
+    if (Ready() != B_OK)
+        return B_NO_INIT;
+    if (info == nullptr)
+        return B_BAD_VALUE;
+    if (!fData->hasVersion)
+        return B_NAME_NOT_FOUND;
+    *info = fData->version;
+    return B_OK;
+}
+
+status_t BAppFileInfo::GetIcon(uint8* rgba, size_t size, icon_size which) const {
+    if (Ready() != B_OK)
+        return B_NO_INIT;
+    if (which != B_LARGE_ICON && which != B_MINI_ICON)
+        return B_BAD_VALUE;
+    if (rgba == nullptr || size < size_t(which) * which * 4)
+        return B_BAD_VALUE;
+    const AppIcon& icon = which == B_LARGE_ICON ? fData->largeIcon : fData->smallIcon;
+    if (icon.size == 0)
+        return B_NAME_NOT_FOUND;
+    for (uint8 index : icon.pixels) {
+        const rgb_color& colour = icon.palette[index];
+        *rgba++ = colour.red;
+        *rgba++ = colour.green;
+        *rgba++ = colour.blue;
+        *rgba++ = colour.alpha;
+    }
+    return B_OK;
+}
+
+status_t BAppFileInfo::GetSupportedTypes(BMessage* types) const {
+    if (Ready() != B_OK)
+        return B_NO_INIT;
+    if (types == nullptr)
+        return B_BAD_VALUE;
+    if (!fData->hasSupportedTypes)
+        return B_NAME_NOT_FOUND;
+    types->MakeEmpty();
+    for (const std::string& type : fData->supportedTypes) {
+        if (status_t status = types->AddString("types", type.c_str()); status != B_OK)
+            return status;
+    }
+    return B_OK;
+}
+
+status_t BAppFileInfo::GetType(char* type) const {
+    if (Ready() != B_OK)
+        return B_NO_INIT;
+    if (type == nullptr)
+        return B_BAD_VALUE;
+    if (!fData->hasFileType)
+        return B_NAME_NOT_FOUND;
+    CopyText(fData->fileType, type);
+    return B_OK;
+}
