@@ -249,38 +249,39 @@ bool SensorsSource::Resolve(const char* mainChipName) {
 // Labelled inputs go to the lines their labels name; the others fill the
 // lines left free, in their order.
 void SensorsSource::AssignVoltages(const sensors_chip_name* chip) {
-    bool placed[64] = {};
     int index = 0;
-    int number = 0;
     while (const sensors_feature* feature = sensors_get_features(chip, &index)) {
-        if (feature->type != SENSORS_FEATURE_IN)
+        const sensors_subfeature* input =
+            feature->type == SENSORS_FEATURE_IN ? InputOf(chip, feature) : nullptr;
+        if (input == nullptr)
             continue;
-        const sensors_subfeature* input = InputOf(chip, feature);
         char* label = sensors_get_label(chip, feature);
         int line = label != nullptr ? VoltageLineOfLabel(label) : -1;
         free(label);
-        if (input != nullptr && line >= 0 && fInputs[line].chip == nullptr &&
-            number < static_cast<int>(sizeof(placed)))
-            placed[number] = Assign(line, chip, feature, input);
-        number++;
+        if (line >= 0 && fInputs[line].chip == nullptr)
+            Assign(line, chip, feature, input);
     }
     index = 0;
-    number = 0;
     int line = 0;
     while (const sensors_feature* feature = sensors_get_features(chip, &index)) {
-        if (feature->type != SENSORS_FEATURE_IN)
-            continue;
-        const sensors_subfeature* input = InputOf(chip, feature);
-        bool done = number < static_cast<int>(sizeof(placed)) && placed[number];
-        number++;
-        if (input == nullptr || done)
+        const sensors_subfeature* input =
+            feature->type == SENSORS_FEATURE_IN ? InputOf(chip, feature) : nullptr;
+        if (input == nullptr || Holds(chip, input->number))
             continue;
         while (line < kVoltageLines && fInputs[line].chip != nullptr)
             line++;
         if (line == kVoltageLines)
-            break;
+            return;
         Assign(line, chip, feature, input);
     }
+}
+
+bool SensorsSource::Holds(const sensors_chip_name* chip, int subfeature) const {
+    for (const Input& input : fInputs) {
+        if (input.chip == chip && input.subfeature == subfeature)
+            return true;
+    }
+    return false;
 }
 
 void SensorsSource::AssignInOrder(const sensors_chip_name* chip, int featureType,
@@ -304,11 +305,11 @@ void SensorsSource::AssignInOrder(const sensors_chip_name* chip, int featureType
 
 // Takes an input for a line if it reads now; one that does not is left out
 // until the next resolution.
-bool SensorsSource::Assign(int line, const sensors_chip_name* chip, const sensors_feature* feature,
+void SensorsSource::Assign(int line, const sensors_chip_name* chip, const sensors_feature* feature,
                            const sensors_subfeature* input) {
     double value;
     if (sensors_get_value(chip, input->number, &value) != 0)
-        return false;
+        return;
     Input& target = fInputs[line];
     target.chip = chip;
     target.subfeature = input->number;
@@ -317,7 +318,6 @@ bool SensorsSource::Assign(int line, const sensors_chip_name* chip, const sensor
     char* label = sensors_get_label(chip, feature);
     CopyText(target.label, sizeof(target.label), label);
     free(label);
-    return true;
 }
 
 bool SensorsSource::Incomplete() const {

@@ -44,8 +44,9 @@ private:
     void AssignVoltages(const sensors_chip_name* chip);
     void AssignInOrder(const sensors_chip_name* chip, int featureType, int subfeatureType,
                        int firstLine, int lineCount);
-    bool Assign(int line, const sensors_chip_name* chip, const sensors_feature* feature,
+    void Assign(int line, const sensors_chip_name* chip, const sensors_feature* feature,
                 const sensors_subfeature* input);
+    bool Holds(const sensors_chip_name* chip, int subfeature) const;
     bool Incomplete() const;
 
     Input fInputs[kReportLines] = {};
