@@ -55,6 +55,14 @@ rgb_color TemperatureColor(int32 t) {
     return {uint8(75 + 9 * d), uint8(240 - 12 * d), uint8(75 - 3 * d), 255};
 }
 
+// What every readout does first: black for both colours, and its area
+// cleared, so that no trace of the previous texts stays.
+void StartReadout(BView* view, BRect area) {
+    view->SetLowColor(kBlack);
+    view->SetHighColor(kBlack);
+    view->FillRect(area, B_SOLID_HIGH);
+}
+
 } // namespace
 
 TVaxenView::TVaxenView(BRect frame)
@@ -127,9 +135,7 @@ void TVaxenView::Pulse() {
 }
 
 void TVaxenView::DrawTemps() {
-    SetLowColor(kBlack);
-    SetHighColor(kBlack);
-    FillRect(kTempArea, B_SOLID_HIGH);
+    StartReadout(this, kTempArea);
     char text[kTextSize];
     for (int32 i = 0; i < 3; i++) {
         const int32 t = sensor->temps[i];
@@ -140,9 +146,7 @@ void TVaxenView::DrawTemps() {
 }
 
 void TVaxenView::DrawFans() {
-    SetLowColor(kBlack);
-    SetHighColor(kBlack);
-    FillRect(kFanArea, B_SOLID_HIGH);
+    StartReadout(this, kFanArea);
     SetHighColor(kLabelGrey);
     char text[kTextSize];
     for (int32 i = 0; i < 2; i++) {
@@ -154,9 +158,7 @@ void TVaxenView::DrawFans() {
 }
 
 void TVaxenView::DrawVolts() {
-    SetLowColor(kBlack);
-    SetHighColor(kBlack);
-    FillRect(kVoltArea, B_SOLID_HIGH);
+    StartReadout(this, kVoltArea);
     SetHighColor(kLabelGrey);
 
     struct VoltText {

@@ -79,38 +79,31 @@ private:
     BWindow* fWindow;
 };
 
-void Label(benchmark::State& state, const char* what) {
-    state.SetLabel(std::string(what) + ", " + std::to_string(state.range(0)) + " processors");
-}
-
-void BM_OrdinaryTick(benchmark::State& state) {
-    Monitor monitor(int32(state.range(0)));
+// range(0): processors; range(1): ticks since the last refresh before the
+// timed one, 0 for an ordinary tick and 4 for a fifth.
+void BM_Tick(benchmark::State& state) {
+    const int32 cpus = int32(state.range(0));
+    const int32 ticksBefore = int32(state.range(1));
+    Monitor monitor(cpus);
     for (auto _ : state)
-        monitor.Tick(0);
+        monitor.Tick(ticksBefore);
     benchmark::DoNotOptimize(monitor.view->TicksSinceRefresh());
-    if (monitor.view->TicksSinceRefresh() != 1)
-        state.SkipWithError("the tick was not an ordinary one");
-    Label(state, "bars only");
-}
-
-void BM_FifthTick(benchmark::State& state) {
-    Monitor monitor(int32(state.range(0)));
-    for (auto _ : state)
-        monitor.Tick(4);
-    if (monitor.view->TicksSinceRefresh() != 0)
-        state.SkipWithError("the tick did not refresh the sensor");
-    Label(state, "bars, sensor read and readouts");
+    if (monitor.view->TicksSinceRefresh() != (ticksBefore + 1) % 5)
+        state.SkipWithError("the tick was not the one asked for");
+    state.SetLabel(std::string(ticksBefore == 4 ? "fifth tick: bars, sensor read, readouts"
+                                                : "ordinary tick: bars only") +
+                   ", " + std::to_string(cpus) + " processors");
 }
 
 void BM_FullRedraw(benchmark::State& state) {
     Monitor monitor(int32(state.range(0)));
     for (auto _ : state)
         monitor.Redraw();
-    Label(state, "clear, Draw and the bars' Draw, presented");
+    state.SetLabel("full redraw: clear, Draw and the bars' Draw, presented, " +
+                   std::to_string(state.range(0)) + " processors");
 }
 
-BENCHMARK(BM_OrdinaryTick)->Arg(2)->Arg(64);
-BENCHMARK(BM_FifthTick)->Arg(2)->Arg(64);
+BENCHMARK(BM_Tick)->Args({2, 0})->Args({64, 0})->Args({2, 4})->Args({64, 4});
 BENCHMARK(BM_FullRedraw)->Arg(2);
 
 } // namespace

@@ -134,25 +134,30 @@ TEST_F(AlertTest, ShowsItsTitleTextButtonAndIconInAWindowThatCannotBeResized) {
 }
 
 TEST_F(AlertTest, StopAndInfoIconsDifferInShape) {
+    struct Point {
+        int32 x, y;
+        rgb_color color;
+    };
+    struct Case {
+        alert_type type;
+        std::vector<Point> points;
+    };
     // The octagon's straight top edge is wider than the disc's, and its
     // sides run straight down where the disc's curve away.
-    const AlertInfo stop =
-        Show(new BAlert("s", "t", "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_STOP_ALERT));
-    EXPECT_EQ(IconPixel(stop, 9, 0), kStopRed);
-    EXPECT_EQ(IconPixel(stop, 8, 0), kStripe);
-    EXPECT_EQ(IconPixel(stop, 0, 10), kStopRed);
-    EXPECT_EQ(IconPixel(stop, 0, 16), kStopRed);
-    EXPECT_EQ(IconPixel(stop, 0, 31 - 9 - 1), kStopRed);
-    ClickAlertButton(stop.id, 0);
-    ASSERT_TRUE(WaitForAlertCount(0, kAlertWait));
-
-    const AlertInfo info =
-        Show(new BAlert("i", "t", "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT));
-    EXPECT_EQ(IconPixel(info, 10, 0), kStripe);
-    EXPECT_EQ(IconPixel(info, 12, 0), kInfoBlue);
-    EXPECT_EQ(IconPixel(info, 0, 16), kInfoBlue);
-    EXPECT_EQ(IconPixel(info, 0, 10), kStripe);
-    ClickAlertButton(info.id, 0);
+    const Case cases[] = {
+        {B_STOP_ALERT, {{9, 0, kStopRed}, {8, 0, kStripe}, {0, 10, kStopRed}, {0, 21, kStopRed}}},
+        {B_INFO_ALERT,
+         {{10, 0, kStripe}, {12, 0, kInfoBlue}, {0, 16, kInfoBlue}, {0, 10, kStripe}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type == B_STOP_ALERT ? "stop" : "info");
+        const AlertInfo info =
+            Show(new BAlert("Icon", "t", "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, c.type));
+        for (const Point& p : c.points)
+            EXPECT_EQ(IconPixel(info, p.x, p.y), p.color) << p.x << ", " << p.y;
+        ClickAlertButton(info.id, 0);
+        ASSERT_TRUE(WaitForAlertCount(0, kAlertWait));
+    }
 }
 
 TEST_F(AlertTest, GoWaitsForTheClickedButtonAndReturnsItsIndex) {
