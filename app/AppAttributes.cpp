@@ -5,7 +5,7 @@
 namespace {
 
 // The icons show a tiny load bar: the frame grey outline, lit green segments,
-// dark unlit ones and the red marker, on a transparent ground.
+// dark unlit ones and the red marker on black, on a transparent ground.
 constexpr app_icon_colour kPalette[] = {
     {'.', {0, 0, 0, 0}},         {'k', {0, 0, 0, 255}},    {'o', {120, 120, 120, 255}},
     {'g', {0, 200, 0, 255}},     {'u', {75, 75, 75, 255}}, {'r', {255, 0, 0, 255}},
@@ -24,16 +24,16 @@ constexpr const char* kLargeIcon[] = {
     "................................", //
     "oooooooooooooooooooooooooooooooo", //
     "okkkkkkkkkkkkkkkkkkkkkkkkkkkkkko", //
-    "okgg.gg.gg.gg.gg.gg.uu.uu.ruu.ko", //
-    "okgg.gg.gg.gg.gg.gg.uu.uu.ruu.ko", //
-    "okgg.gg.gg.gg.gg.gg.uu.uu.ruu.ko", //
-    "okgg.gg.gg.gg.gg.gg.uu.uu.ruu.ko", //
-    "okgg.gg.gg.gg.gg.gg.uu.uu.ruu.ko", //
-    "okgg.gg.gg.gg.gg.gg.uu.uu.ruu.ko", //
-    "okgg.gg.gg.gg.gg.gg.uu.uu.ruu.ko", //
-    "okgg.gg.gg.gg.gg.gg.uu.uu.ruu.ko", //
-    "okgg.gg.gg.gg.gg.gg.uu.uu.ruu.ko", //
-    "okgg.gg.gg.gg.gg.gg.uu.uu.ruu.ko", //
+    "okggkggkggkggkggkggkuukuukruukko", //
+    "okggkggkggkggkggkggkuukuukruukko", //
+    "okggkggkggkggkggkggkuukuukruukko", //
+    "okggkggkggkggkggkggkuukuukruukko", //
+    "okggkggkggkggkggkggkuukuukruukko", //
+    "okggkggkggkggkggkggkuukuukruukko", //
+    "okggkggkggkggkggkggkuukuukruukko", //
+    "okggkggkggkggkggkggkuukuukruukko", //
+    "okggkggkggkggkggkggkuukuukruukko", //
+    "okggkggkggkggkggkggkuukuukruukko", //
     "okkkkkkkkkkkkkkkkkkkkkkkkkkkkkko", //
     "oooooooooooooooooooooooooooooooo", //
     "................................", //
@@ -54,11 +54,11 @@ constexpr const char* kSmallIcon[] = {
     "................", //
     "oooooooooooooooo", //
     "okkkkkkkkkkkkkko", //
-    "okg.g.g.g.u.ruko", //
-    "okg.g.g.g.u.ruko", //
-    "okg.g.g.g.u.ruko", //
-    "okg.g.g.g.u.ruko", //
-    "okg.g.g.g.u.ruko", //
+    "okgkgkgkgkukruko", //
+    "okgkgkgkgkukruko", //
+    "okgkgkgkgkukruko", //
+    "okgkgkgkgkukruko", //
+    "okgkgkgkgkukruko", //
     "okkkkkkkkkkkkkko", //
     "oooooooooooooooo", //
     "................", //
