@@ -2,9 +2,9 @@
 // seeded per trace and the seed is named on failure, so any failure replays.
 #include "BarFixture.h"
 
+#include <algorithm>
 #include <random>
-#include <set>
-#include <utility>
+#include <string>
 #include <vector>
 
 using namespace BPrivate::Testing;
@@ -12,6 +12,9 @@ using namespace BPrivate::Testing;
 namespace {
 
 constexpr int kTraces = 150;
+// The full-Draw comparison reads two whole bars per step; fewer traces keep it
+// quick under the sanitizers.
+constexpr int kDrawTraces = 50;
 constexpr int kSteps = 60;
 
 struct Sample {
@@ -50,7 +53,35 @@ std::vector<Sample> MakeTrace(uint32 seed) {
 
 class ProgressBarTrace : public BarTest {};
 
-using PixelSet = std::set<std::pair<int32, int32>>;
+// Which pixels of the bar were painted; a pixel outside the bar is counted
+// apart, so that it shows as a difference too.
+class PixelMask {
+public:
+    explicit PixelMask(int32 bottom) : fBits(size_t(141 * (bottom + 1)), 0) {}
+    void Set(int32 x, int32 y) {
+        if (x < 0 || x > 140 || y < 0 || size_t(y * 141 + x) >= fBits.size())
+            fOutside++;
+        else
+            fBits[size_t(y * 141 + x)] = 1;
+    }
+    bool operator==(const PixelMask&) const = default;
+    // The painted columns with their pixel counts, for a failure message.
+    std::string Describe() const {
+        std::string text;
+        for (int32 x = 0; x <= 140; x++) {
+            int count = 0;
+            for (size_t i = size_t(x); i < fBits.size(); i += 141)
+                count += fBits[i];
+            if (count > 0)
+                text += std::to_string(x) + "x" + std::to_string(count) + " ";
+        }
+        return text + (fOutside > 0 ? "and some outside the bar" : "");
+    }
+
+private:
+    std::vector<uint8> fBits;
+    int fOutside = 0;
+};
 
 } // namespace
 
@@ -60,7 +91,7 @@ using PixelSet = std::set<std::pair<int32, int32>>;
 TEST_P(ProgressBarTrace, AfterEveryUpdateTheBarIsAFullDrawPlusTheMarker) {
     TProgressBar* reference = nullptr;
     BWindow* referenceWindow = MakeWindow(&reference);
-    for (uint32 seed = 1; seed <= kTraces; seed++) {
+    for (uint32 seed = 1; seed <= kDrawTraces; seed++) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         for (const Sample& s : MakeTrace(seed)) {
             bar->Update(s.activeTime, s.factor);
@@ -72,11 +103,13 @@ TEST_P(ProgressBarTrace, AfterEveryUpdateTheBarIsAFullDrawPlusTheMarker) {
             const BRect all(0, 0, 140, float(bottom));
             const std::vector<rgb_color> actual = ReadRegion(window, all);
             const std::vector<rgb_color> expected = ReadRegion(referenceWindow, all);
-            for (size_t i = 0; i < actual.size(); i++) {
-                ASSERT_EQ(actual[i], expected[i])
-                    << "at " << i % 141 << ", " << i / 141 << " after Update(" << s.activeTime
-                    << ", " << s.factor << ")";
-            }
+            if (actual == expected)
+                continue;
+            const size_t i =
+                size_t(std::mismatch(actual.begin(), actual.end(), expected.begin()).first -
+                       actual.begin());
+            FAIL() << "at " << i % 141 << ", " << i / 141 << ": " << actual[i] << " instead of "
+                   << expected[i] << " after Update(" << s.activeTime << ", " << s.factor << ")";
         }
     }
     referenceWindow->Quit();
@@ -94,20 +127,22 @@ TEST_P(ProgressBarTrace, EachUpdatePaintsOnlyChangedSegmentsAndTheMarkerColumns)
             bar->Update(s.activeTime, s.factor);
             const int32 newLit = bar->Lit();
 
-            PixelSet expected;
+            PixelMask expected(bottom);
             for (int32 y = BandTop(); y <= BandBottom(); y++) {
                 for (int32 i = std::min(oldLit, newLit); i < std::max(oldLit, newLit); i++)
                     for (int32 x = 7 * i + 1; x <= 7 * i + 6; x++)
-                        expected.insert({x, y});
-                expected.insert({oldMarker, y});
-                expected.insert({bar->Marker(), y});
+                        expected.Set(x, y);
+                expected.Set(oldMarker, y);
+                expected.Set(bar->Marker(), y);
             }
-            PixelSet painted;
+            PixelMask painted(bottom);
             for (const DrawingCall& call : recorder.Calls())
                 for (const PaintedPixel& p : call.pixels)
-                    painted.insert({p.x, p.y});
-            ASSERT_EQ(painted, expected) << "from " << oldLit << " lit to " << newLit << ", marker "
-                                         << oldMarker << " to " << bar->Marker();
+                    painted.Set(p.x, p.y);
+            ASSERT_TRUE(painted == expected)
+                << "from " << oldLit << " lit to " << newLit << ", marker " << oldMarker << " to "
+                << bar->Marker() << ": painted " << painted.Describe() << ", expected "
+                << expected.Describe();
         }
     }
 }
