@@ -1,11 +1,13 @@
 #ifndef SORVANE_VIEW_EXPORT_H
 #define SORVANE_VIEW_EXPORT_H
 
-// What the view's add-on image offers hosts: SORVANE_EXPORT marks a class
-// whose members are reachable from outside the image, SORVANE_HIDDEN a member
-// of such a class that stays inside it. Both are empty while the view is
-// built only as a static library.
-#define SORVANE_EXPORT
-#define SORVANE_HIDDEN
+// What the view's add-on image offers hosts. The image is compiled with
+// hidden visibility, so only what is marked here reaches its dynamic symbol
+// table: SORVANE_EXPORT marks a class whose members (virtual table and type
+// information included) hosts can reach, SORVANE_HIDDEN a member of such a
+// class that stays inside the image. Programs and tests that take the view in
+// as static code see no difference.
+#define SORVANE_EXPORT __attribute__((visibility("default")))
+#define SORVANE_HIDDEN __attribute__((visibility("hidden")))
 
 #endif // SORVANE_VIEW_EXPORT_H
