@@ -43,8 +43,6 @@ public:
     status_t GetType(char* type) const;
 
 private:
-    status_t Ready() const;
-
     BPrivate::AppAttributeData* fData;
     status_t fStatus;
 };

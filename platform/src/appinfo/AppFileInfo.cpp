@@ -39,6 +39,16 @@ status_t ReadAttributes(const char* path, AppAttributeData* data) {
     return BPrivate::DecodeAppAttributes(section, data);
 }
 
+// Whether a getter may answer: read attributes, somewhere to put the
+// answer, and the item among the attributes.
+status_t Lookup(const AppAttributeData* data, const void* out, bool AppAttributeData::*present) {
+    if (data == nullptr)
+        return B_NO_INIT;
+    if (out == nullptr)
+        return B_BAD_VALUE;
+    return data->*present ? B_OK : B_NAME_NOT_FOUND;
+}
+
 void CopyText(const std::string& text, char* out) {
     std::memcpy(out, text.c_str(), text.size() + 1);
 }
@@ -83,45 +93,29 @@ status_t BAppFileInfo::InitCheck() const {
     return fStatus;
 }
 
-status_t BAppFileInfo::Ready() const {
-    return fData == nullptr ? B_NO_INIT : B_OK;
-}
-
 status_t BAppFileInfo::GetSignature(char* signature) const {
-    if (Ready() != B_OK)
-        return B_NO_INIT;
-    if (signature == nullptr)
-        return B_BAD_VALUE;
-    if (!fData->hasSignature)
-        return B_NAME_NOT_FOUND;
-    CopyText(fData->signature, signature);
-    return B_OK;
+    status_t status = Lookup(fData, signature, &AppAttributeData::hasSignature);
+    if (status == B_OK)
+        CopyText(fData->signature, signature);
+    return status;
 }
 
 status_t BAppFileInfo::GetAppFlags(uint32* flags) const {
-    if (Ready() != B_OK)
-        return B_NO_INIT;
-    if (flags == nullptr)
-        return B_BAD_VALUE;
-    if (!fData->hasFlags)
-        return B_NAME_NOT_FOUND;
-    *flags = fData->flags;
-    return B_OK;
+    status_t status = Lookup(fData, flags, &AppAttributeData::hasFlags);
+    if (status == B_OK)
+        *flags = fData->flags;
+    return status;
 }
 
 status_t BAppFileInfo::GetVersionInfo(version_info* info) const {
-    if (Ready() != B_OK)
-        return B_NO_INIT;
-    if (info == nullptr)
-        return B_BAD_VALUE;
-    if (!fData->hasVersion)
-        return B_NAME_NOT_FOUND;
-    *info = fData->version;
-    return B_OK;
+    status_t status = Lookup(fData, info, &AppAttributeData::hasVersion);
+    if (status == B_OK)
+        *info = fData->version;
+    return status;
 }
 
 status_t BAppFileInfo::GetIcon(uint8* rgba, size_t size, icon_size which) const {
-    if (Ready() != B_OK)
+    if (fData == nullptr)
         return B_NO_INIT;
     if (which != B_LARGE_ICON && which != B_MINI_ICON)
         return B_BAD_VALUE;
@@ -141,12 +135,9 @@ status_t BAppFileInfo::GetIcon(uint8* rgba, size_t size, icon_size which) const 
 }
 
 status_t BAppFileInfo::GetSupportedTypes(BMessage* types) const {
-    if (Ready() != B_OK)
-        return B_NO_INIT;
-    if (types == nullptr)
-        return B_BAD_VALUE;
-    if (!fData->hasSupportedTypes)
-        return B_NAME_NOT_FOUND;
+    if (status_t status = Lookup(fData, types, &AppAttributeData::hasSupportedTypes);
+        status != B_OK)
+        return status;
     types->MakeEmpty();
     for (const std::string& type : fData->supportedTypes) {
         if (status_t status = types->AddString("types", type.c_str()); status != B_OK)
@@ -156,12 +147,8 @@ status_t BAppFileInfo::GetSupportedTypes(BMessage* types) const {
 }
 
 status_t BAppFileInfo::GetType(char* type) const {
-    if (Ready() != B_OK)
-        return B_NO_INIT;
-    if (type == nullptr)
-        return B_BAD_VALUE;
-    if (!fData->hasFileType)
-        return B_NAME_NOT_FOUND;
-    CopyText(fData->fileType, type);
-    return B_OK;
+    status_t status = Lookup(fData, type, &AppAttributeData::hasFileType);
+    if (status == B_OK)
+        CopyText(fData->fileType, type);
+    return status;
 }

@@ -1,4 +1,4 @@
-#include <AppAttributes.h>
+#include "TestAttributes.h"
 
 #include "appinfo/AppAttributeData.h"
 
@@ -13,44 +13,7 @@ using namespace BPrivate::AppAttributeFormat;
 
 namespace {
 
-constexpr app_icon_colour kPalette[] = {{'a', {1, 2, 3, 4}}, {'b', {5, 6, 7, 8}}};
-constexpr const char* kLarge[] = {
-    "abababababababababababababababab", "babababababababababababababababa",
-    "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb",
-    "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
-    "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
-    "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
-    "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
-    "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
-    "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
-    "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
-    "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
-    "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
-    "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
-    "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
-    "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
-    "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
-    "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab",
-};
-constexpr const char* kSmall[] = {
-    "bbbbbbbbbbbbbbbb", "aaaaaaaaaaaaaaaa", "aaaaaaaaaaaaaaaa", "aaaaaaaaaaaaaaaa",
-    "aaaaaaaaaaaaaaaa", "aaaaaaaaaaaaaaaa", "aaaaaaaaaaaaaaaa", "aaaaaaaaaaaaaaaa",
-    "aaaaaaaaaaaaaaaa", "aaaaaaaaaaaaaaaa", "aaaaaaaaaaaaaaaa", "aaaaaaaaaaaaaaaa",
-    "aaaaaaaaaaaaaaaa", "aaaaaaaaaaaaaaaa", "aaaaaaaaaaaaaaaa", "aaaaaaaaaaaaaaab",
-};
-constexpr const char* kTypes[] = {"image/png"};
-
-constexpr app_attributes kAttributes = {
-    .signature = "application/x-vnd.sorvane-decoding",
-    .flags = B_EXCLUSIVE_LAUNCH,
-    .version = {1, 2, 3, B_APPV_GAMMA, 4, "1.2.3", "1.2.3 gamma 4"},
-    .largeIcon = {kPalette, kLarge},
-    .smallIcon = {kPalette, kSmall},
-    .supportedTypes = kTypes,
-    .fileType = "application/x-vnd.Be-elfexecutable",
-};
-
-constexpr auto kEncoded = Encode<EncodedSize(kAttributes)>(kAttributes);
+constexpr auto kEncoded = Encode<EncodedSize(kTestAttributes)>(kTestAttributes);
 
 using Bytes = std::vector<uint8>;
 
@@ -92,24 +55,26 @@ void Append(Bytes& bytes, std::span<const uint8> record) {
 TEST(AttributeDecoding, GivesBackWhatWasDeclared) {
     AppAttributeData data;
     ASSERT_EQ(DecodeAppAttributes(kEncoded, &data), B_OK);
-    EXPECT_EQ(data.signature, kAttributes.signature);
-    EXPECT_EQ(data.flags, uint32(B_EXCLUSIVE_LAUNCH));
-    EXPECT_EQ(data.version.variety, uint32(B_APPV_GAMMA));
-    EXPECT_STREQ(data.version.long_info, "1.2.3 gamma 4");
-    ASSERT_EQ(data.supportedTypes.size(), 1u);
-    EXPECT_EQ(data.supportedTypes[0], "image/png");
-    EXPECT_EQ(data.fileType, kAttributes.fileType);
+    EXPECT_EQ(data.signature, kTestAttributes.signature);
+    EXPECT_EQ(data.flags, uint32(B_MULTIPLE_LAUNCH));
+    EXPECT_EQ(data.version.minor, 65536u);
+    EXPECT_EQ(data.version.variety, uint32(B_APPV_BETA));
+    EXPECT_STREQ(data.version.long_info, kTestAttributes.version.long_info);
+    ASSERT_EQ(data.supportedTypes.size(), 2u);
+    EXPECT_EQ(data.supportedTypes[1], kTestAttributes.supportedTypes[1]);
+    EXPECT_EQ(data.fileType, kTestAttributes.fileType);
     ASSERT_EQ(data.largeIcon.size, 32u);
     ASSERT_EQ(data.smallIcon.size, 16u);
     // Both nibbles of a byte, and the last pixel of each icon.
-    EXPECT_EQ(data.largeIcon.pixels[0], 0);
-    EXPECT_EQ(data.largeIcon.pixels[1], 1);
-    EXPECT_EQ(data.largeIcon.pixels[32 * 32 - 2], 0);
-    EXPECT_EQ(data.largeIcon.pixels[32 * 32 - 1], 1);
-    EXPECT_EQ(data.smallIcon.pixels[15], 1);
-    EXPECT_EQ(data.smallIcon.pixels[16], 0);
+    EXPECT_EQ(data.largeIcon.pixels[0], 1);
+    EXPECT_EQ(data.largeIcon.pixels[1], 2);
+    EXPECT_EQ(data.largeIcon.pixels[14], 15);
+    EXPECT_EQ(data.largeIcon.pixels[32 * 32 - 1], 15);
+    EXPECT_EQ(data.smallIcon.pixels[1], 1);
+    EXPECT_EQ(data.smallIcon.pixels[16], 1);
     EXPECT_EQ(data.smallIcon.pixels[255], 1);
-    EXPECT_EQ(data.smallIcon.palette[1], (rgb_color{5, 6, 7, 8}));
+    EXPECT_EQ(data.largeIcon.palette[15], (rgb_color{255, 255, 255, 255}));
+    EXPECT_EQ(data.smallIcon.palette[1], (rgb_color{50, 60, 70, 80}));
 }
 
 TEST(AttributeDecoding, ChecksEveryCountLengthAndText) {
@@ -148,7 +113,7 @@ TEST(AttributeDecoding, ChecksEveryCountLengthAndText) {
         {"signature without its NUL",
          [](Bytes& b) {
              size_t at = PayloadAt(b, kSignatureTag);
-             b[at + std::strlen(kAttributes.signature)] = 'x';
+             b[at + std::strlen(kTestAttributes.signature)] = 'x';
          },
          B_BAD_DATA},
         {"empty signature", [](Bytes& b) { b[PayloadAt(b, kSignatureTag)] = 0; }, B_BAD_DATA},
@@ -166,13 +131,15 @@ TEST(AttributeDecoding, ChecksEveryCountLengthAndText) {
         {"short version text without its NUL",
          [](Bytes& b) {
              size_t at = PayloadAt(b, kVersionTag) + 20;
-             b[at + std::strlen(kAttributes.version.short_info)] = 'x';
+             b[at + std::strlen(kTestAttributes.version.short_info)] = 'x';
          },
          B_BAD_DATA},
         {"type count beyond any section",
          [](Bytes& b) { SetWord(b, PayloadAt(b, kSupportedTypesTag), 0xffffffff); }, B_BAD_DATA},
         {"type count one too many",
-         [](Bytes& b) { SetWord(b, PayloadAt(b, kSupportedTypesTag), 2); }, B_BAD_DATA},
+         [](Bytes& b) { SetWord(b, PayloadAt(b, kSupportedTypesTag), 3); }, B_BAD_DATA},
+        {"type count one too few, leaving a type over",
+         [](Bytes& b) { SetWord(b, PayloadAt(b, kSupportedTypesTag), 1); }, B_BAD_DATA},
         {"icon of 24 pixels", [](Bytes& b) { b[IconAt(b, 32)] = 24; }, B_BAD_DATA},
         {"two icons of 16 pixels", [](Bytes& b) { b[IconAt(b, 32)] = 16; }, B_BAD_DATA},
         {"icon of no colours", [](Bytes& b) { b[IconAt(b, 16) + 1] = 0; }, B_BAD_DATA},
