@@ -286,6 +286,41 @@ TEST_F(AlertTest, GoDoesNotDeadlockWhileTheCallerHoldsAnotherWindowsLock) {
     window->Quit();
 }
 
+TEST_F(AlertTest, QuittingTheApplicationAnswersAnAlertThatAWindowWaitsFor) {
+    // A view whose window waits in Go() when asked.
+    class AskingView : public BView {
+    public:
+        explicit AskingView(std::atomic<int32>* answer)
+            : BView(BRect(0, 0, 9, 9), "asking", B_FOLLOW_NONE, 0), fAnswer(answer) {}
+        void MessageReceived(BMessage* message) override {
+            if (message->what == 'ask!')
+                *fAnswer = (new BAlert("Wait", "Waited for in a window.", "Later", "Now"))->Go();
+            else
+                BView::MessageReceived(message);
+        }
+
+    private:
+        std::atomic<int32>* fAnswer;
+    };
+
+    BApplication app("application/x-vnd.Sorvane-AlertTest");
+    std::atomic<int32> answer{-2};
+    BWindow* window =
+        new BWindow(BRect(0, 0, 99, 99), "asking", B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, 0);
+    AskingView* view = new AskingView(&answer);
+    window->AddChild(view);
+    window->Show();
+    BMessage ask('ask!');
+    window->PostMessage(&ask, view);
+    ASSERT_TRUE(WaitForAlertCount(1, kAlertWait));
+
+    app.PostMessage(B_QUIT_REQUESTED);
+    ASSERT_TRUE(FinishesWithin([&app] { app.Run(); }, 2 * kAlertWait));
+    EXPECT_EQ(answer, 1);
+    EXPECT_TRUE(OpenAlerts().empty());
+    EXPECT_EQ(app.CountWindows(), 0);
+}
+
 TEST_F(AlertTest, TwoAlertsWithoutWaitingAreOpenAtOnceAndAnsweredApart) {
     Show(new BAlert("First", "one", "OK"));
     ASSERT_EQ((new BAlert("Second", "two", "OK"))->Go(nullptr), B_OK);
