@@ -78,10 +78,10 @@ public:
 
     // Sends these rectangles of the store to the screen. The window calls it
     // after each message or pulse, only with the pixels that changed (merged,
-    // inside the store, 1 to kMaxPresentRects of them), and never
-    // when nothing changed. The
-    // store's contents stay as presented until the next call, so a backend
-    // may keep its own copy to answer exposes without asking the window.
+    // inside the store, 1 to kMaxPresentRects of them), and never when
+    // nothing changed. The store is read only during the call: the window's
+    // next hook may paint into it at once, so a backend that answers exposes
+    // by itself keeps its own copy of what it presented.
     virtual void Present(const BackingStore& store, const PixelRect* rects, int32 count) = 0;
 };
 
@@ -118,6 +118,8 @@ DisplayBackend& Display();
 // Installs the display for the windows created from now on. The one it
 // replaces stays alive for the windows made on it.
 void SetDisplay(std::unique_ptr<DisplayBackend> display);
+// True once a display has been installed with SetDisplay.
+bool HasDisplay();
 
 // Hands an event to the window it names (or, for a screen change, to every
 // window) as a message for the window's thread. The display thread calls it
