@@ -11,6 +11,7 @@ static std::unique_ptr<DisplayBackend> sDisplay;
 // Displays that were replaced. Windows made on them may still live and call
 // them, so they stay until the process ends.
 static std::vector<std::unique_ptr<DisplayBackend>> sRetired;
+static bool sInstalled = false;
 
 DisplayBackend& Display() {
     std::lock_guard lock(sDisplayLock);
@@ -24,6 +25,12 @@ void SetDisplay(std::unique_ptr<DisplayBackend> display) {
     if (sDisplay)
         sRetired.push_back(std::move(sDisplay));
     sDisplay = std::move(display);
+    sInstalled = true;
+}
+
+bool HasDisplay() {
+    std::lock_guard lock(sDisplayLock);
+    return sInstalled;
 }
 
 } // namespace BPrivate
