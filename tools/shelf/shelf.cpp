@@ -1,0 +1,203 @@
+// shelf: a replicant shelf. It keeps views that other applications archived,
+// brings them back to life in one window, and archives them again when it
+// quits. The shelf lives in the file Shelf_replicants in the user settings
+// directory.
+//
+//   shelf             shows the shelf
+//   shelf --add FILE  adds the replicant archived in FILE (monitor-archive
+//                     writes one of the Sorvane monitor)
+//   shelf --list      a line per replicant on the shelf: number, class and
+//                     the signature of the application that brings it back
+
+#include "ShelfFile.h"
+#include "ShelfLock.h"
+#include "ShelfWindow.h"
+
+#include <Application.h>
+#include <Archivable.h>
+#include <FindDirectory.h>
+#include <Path.h>
+#include <StatusText.h>
+#include <View.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kSignature = "application/x-vnd.Dravik-Shelf";
+constexpr const char* kShelfFileName = "Shelf_replicants";
+constexpr const char* kUsage = "usage: shelf [--add FILE | --list]\n";
+
+int Usage() {
+    fputs(kUsage, stderr);
+    return 2;
+}
+
+int Fail(const std::string& what, const char* why) {
+    fprintf(stderr, "shelf: %s: %s\n", what.c_str(), why);
+    return 1;
+}
+
+status_t ShelfPath(bool create, std::string* path) {
+    BPath settings;
+    status_t status = find_directory(B_USER_SETTINGS_DIRECTORY, &settings, create);
+    if (status == B_OK)
+        status = settings.Append(kShelfFileName);
+    if (status == B_OK)
+        *path = settings.Path();
+    return status;
+}
+
+// Reads the shelf and says what of it was left out, a line each.
+status_t ReadShelf(const std::string& path, ShelfFile::Contents* contents) {
+    const status_t status = ShelfFile::Read(path, contents);
+    for (const std::string& problem : contents->problems)
+        fprintf(stderr, "shelf: %s: %s\n", path.c_str(), problem.c_str());
+    return status;
+}
+
+status_t Lock(const std::string& path, ShelfLock* lock) {
+    const status_t status = lock->Acquire(path);
+    if (status == B_BUSY)
+        Fail(path, "another shelf is running; quit it first");
+    else if (status != B_OK)
+        Fail(path + ".lock", status_text(status));
+    return status;
+}
+
+int List() {
+    std::string path;
+    if (ShelfPath(false, &path) != B_OK)
+        return 0;
+    ShelfFile::Contents contents;
+    if (const status_t status = ReadShelf(path, &contents); status != B_OK)
+        return Fail(path, status_text(status));
+    for (size_t i = 0; i < contents.archives.size(); i++) {
+        printf("%zu %s %s\n", i + 1, ShelfFile::ClassOf(contents.archives[i]).c_str(),
+               ShelfFile::SignatureOf(contents.archives[i]).c_str());
+    }
+    return fflush(stdout) == 0 ? 0 : 1;
+}
+
+int Add(const char* file) {
+    BMessage archive;
+    if (const status_t status = ShelfFile::ReadArchive(file, &archive); status != B_OK)
+        return Fail(file,
+                    status == B_BAD_DATA ? "not an archive of a replicant" : status_text(status));
+    std::string path;
+    if (const status_t status = ShelfPath(true, &path); status != B_OK)
+        return Fail("the user settings directory", status_text(status));
+    ShelfLock lock;
+    if (Lock(path, &lock) != B_OK)
+        return 1;
+    ShelfFile::Contents contents;
+    if (const status_t status = ReadShelf(path, &contents); status != B_OK)
+        return Fail(path, status_text(status));
+    contents.archives.push_back(archive);
+    if (const status_t status = ShelfFile::Write(path, contents.archives); status != B_OK)
+        return Fail(path, status_text(status));
+    return 0;
+}
+
+const char* Reason(status_t status) {
+    switch (status) {
+    case B_NAME_NOT_FOUND:
+        return "no image is installed for its signature";
+    case B_MISMATCHED_VALUES:
+        return "the image installed for its signature does not carry it";
+    case B_ENTRY_NOT_FOUND:
+        return "no image at hand has its class";
+    case B_ERROR:
+        return "its class refused the archive";
+    case B_BAD_VALUE:
+        return "it names no class";
+    default:
+        return status_text(status);
+    }
+}
+
+// Brings one archive back through the registry of installed images. An
+// archive that does not come back is said so on a line of its own; it stays
+// on the shelf for a later start when its image is what failed (installing
+// the image brings it back), and is dropped when the archive itself is at
+// fault. False when it is dropped.
+bool Reconstitute(const std::string& path, size_t number, ShelfEntry* entry,
+                  std::vector<image_id>* images) {
+    BMessage archive(entry->archive);
+    image_id image = -1;
+    errno = 0;
+    BArchivable* object = instantiate_object(&archive, &image);
+    BView* view = dynamic_cast<BView*>(object);
+    status_t status = object == nullptr ? status_t(errno) : B_OK;
+    if (object != nullptr && view == nullptr) {
+        delete object;
+        status = B_BAD_TYPE;
+    }
+    if (image >= 0) {
+        if (view != nullptr)
+            images->push_back(image);
+        else
+            unload_add_on(image);
+    }
+    if (view != nullptr) {
+        entry->view = view;
+        return true;
+    }
+    const bool kept = status != B_ERROR && status != B_BAD_VALUE && status != B_BAD_TYPE;
+    fprintf(stderr, "shelf: %s: replicant %zu (%s from %s) left out: %s; %s\n", path.c_str(),
+            number, ShelfFile::ClassOf(entry->archive).c_str(),
+            ShelfFile::SignatureOf(entry->archive).c_str(),
+            status == B_BAD_TYPE ? "it is not a view" : Reason(status),
+            kept ? "kept for a later start" : "dropped");
+    return kept;
+}
+
+int Run() {
+    std::string path;
+    if (const status_t status = ShelfPath(true, &path); status != B_OK)
+        return Fail("the user settings directory", status_text(status));
+    ShelfLock lock;
+    if (Lock(path, &lock) != B_OK)
+        return 1;
+    ShelfFile::Contents contents;
+    if (const status_t status = ReadShelf(path, &contents); status != B_OK)
+        return Fail(path, status_text(status));
+
+    BApplication app(kSignature);
+    // The replicants come back here, in the main thread and under no
+    // window's lock: a view's construction may show an alert and wait for
+    // it (the monitor does when its sensor is in use), and then asks the
+    // application to quit, which the loop below does once it runs.
+    std::vector<ShelfEntry> entries;
+    std::vector<image_id> images;
+    for (size_t i = 0; i < contents.archives.size(); i++) {
+        ShelfEntry entry;
+        entry.archive = contents.archives[i];
+        if (Reconstitute(path, i + 1, &entry, &images))
+            entries.push_back(entry);
+    }
+
+    TShelfWindow* window = new TShelfWindow(path, std::move(entries));
+    window->Show();
+    app.Run();
+    // Every window, and with them every view of an image, is gone by now.
+    for (image_id image : images)
+        unload_add_on(image);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 1)
+        return Run();
+    if (argc == 2 && strcmp(argv[1], "--list") == 0)
+        return List();
+    if (argc == 3 && strcmp(argv[1], "--add") == 0)
+        return Add(argv[2]);
+    return Usage();
+}
