@@ -1,0 +1,192 @@
+// The shelf under a real X server, in a process of its own: it brings the
+// monitor back from a stored archive, its menu opens the monitor's About box
+// and takes replicants off, and with the monitor running elsewhere the
+// replicant's stop alert shows in the shelf and the shelf quits.
+// GoogleTest before Xlib, whose macros (Bool, None) would clash with it.
+#include <gtest/gtest.h>
+
+#include "ShelfLayout.h"
+#include "ShelfTestSupport.h"
+
+#include <memory>
+
+using namespace ShelfTest;
+
+namespace {
+
+constexpr uint32_t kBlack = 0x000000;
+constexpr uint32_t kFrameGrey = 0x787878;
+// The monitor's frame in its archive: 215 by 47 pixels.
+constexpr int kMonitorWidth = 215;
+constexpr int kMonitorHeight = 47;
+
+class ShelfWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.Ready()) << server.Failure();
+        x = std::make_unique<E2e::XClient>(server.Name());
+    }
+
+    std::unique_ptr<E2e::Process> Start(const char* program) {
+        return std::make_unique<E2e::Process>(std::vector<std::string>{program},
+                                              Environment(home, server));
+    }
+
+    // The shelf's window, once it shows; its content area's root position
+    // goes to left and top.
+    Window WaitForShelf(E2e::Process& shelf) {
+        const Window window = x->WaitForWindow("Shelf", kWait);
+        EXPECT_NE(window, None) << "no shelf window; stderr: " << shelf.Stderr();
+        if (window != None) {
+            EXPECT_TRUE(x->RootPosition(window, &left, &top));
+        }
+        return window;
+    }
+
+    // The replicant at index on the shelf, as the user sees it: the monitor's
+    // black with the first bar's grey outline at its place (28, 0).
+    bool WaitForMonitor(int index) {
+        const int monitorLeft = left + int(ShelfLayout::kMargin);
+        const int monitorTop =
+            top + int(ShelfLayout::kMargin) +
+            index * (kMonitorHeight + int(ShelfLayout::kMenuHeight + ShelfLayout::kMargin));
+        return E2e::WaitUntil(
+            [&] {
+                return x->ScreenPixel(monitorLeft + 28, monitorTop) == kFrameGrey &&
+                       x->ScreenPixel(monitorLeft + 1, monitorTop + 1) == kBlack &&
+                       x->ScreenPixel(monitorLeft + kMonitorWidth - 1, monitorTop) == kBlack;
+            },
+            kWait);
+    }
+
+    // Clicks a button of the menu under the replicant at index 0.
+    void ClickMenu(int32 button) {
+        const BRect frame = ShelfLayout::ButtonFrame(button);
+        const int clickX = left + int(ShelfLayout::kMargin + (frame.left + frame.right) / 2);
+        const int clickY =
+            top + int(ShelfLayout::kMargin) + kMonitorHeight + int((frame.top + frame.bottom) / 2);
+        EXPECT_EQ(server.RunClient({"/usr/bin/xdotool", "mousemove", std::to_string(clickX),
+                                    std::to_string(clickY), "click", "1"}),
+                  0);
+    }
+
+    std::vector<std::string> Listed() { return Lines(RunShelf({"--list"}, Environment(home)).out); }
+
+    void Add(const std::string& file) {
+        const Result added = RunShelf({"--add", file}, Environment(home));
+        ASSERT_EQ(added.status, 0) << added.err;
+    }
+
+    E2e::TestHome home;
+    E2e::XServer server;
+    std::unique_ptr<E2e::XClient> x;
+    int left = 0;
+    int top = 0;
+};
+
+TEST_F(ShelfWindowTest, TheShelfBringsBackTheMonitorAndItsAboutOpensTheAboutBox) {
+    Add(MONITOR_ARCHIVE);
+    auto shelf = Start(SHELF_PROGRAM);
+    const Window window = WaitForShelf(*shelf);
+    ASSERT_NE(window, None);
+    ASSERT_TRUE(WaitForMonitor(0)) << shelf->Stderr();
+
+    ClickMenu(ShelfLayout::kAboutButton);
+    const Window about = x->WaitForWindow("About Sorvane", kWait);
+    ASSERT_NE(about, None) << shelf->Stderr();
+    std::string instance, className;
+    ASSERT_TRUE(x->Class(about, &instance, &className));
+    EXPECT_EQ(instance, "shelf") << "the About box belongs to the host";
+    EXPECT_TRUE(shelf->Running());
+
+    E2e::SendDeleteWindow(x->Connection(), window);
+    EXPECT_EQ(shelf->Wait(kWait), 0) << shelf->Stderr();
+    EXPECT_EQ(shelf->Stderr(), "");
+    // Archived again at the quit, and back at the next start.
+    EXPECT_EQ(Listed(), std::vector<std::string>{"1 TVaxenView " + std::string(kMonitorSignature)});
+    auto again = Start(SHELF_PROGRAM);
+    ASSERT_NE(WaitForShelf(*again), None);
+    EXPECT_TRUE(WaitForMonitor(0)) << again->Stderr();
+}
+
+TEST_F(ShelfWindowTest, RemoveTakesTheReplicantOffTheShelfForGood) {
+    Add(MONITOR_ARCHIVE);
+    auto shelf = Start(SHELF_PROGRAM);
+    const Window window = WaitForShelf(*shelf);
+    ASSERT_NE(window, None);
+    ASSERT_TRUE(WaitForMonitor(0)) << shelf->Stderr();
+
+    ClickMenu(ShelfLayout::kRemoveButton);
+    // The window shrinks to an empty shelf.
+    int width = 0, height = 0;
+    EXPECT_TRUE(E2e::WaitUntil(
+        [&] {
+            return x->Size(window, &width, &height) && height == int(ShelfLayout::kEmptyHeight);
+        },
+        kWait))
+        << "height " << height;
+    E2e::SendDeleteWindow(x->Connection(), window);
+    EXPECT_EQ(shelf->Wait(kWait), 0) << shelf->Stderr();
+    EXPECT_EQ(Listed(), std::vector<std::string>{});
+}
+
+TEST_F(ShelfWindowTest, WhatCannotComeBackIsLeftOutWithALineAndTheRestShows) {
+    const std::string gone = ArchiveBytes("TVaxenView", "application/x-vnd.Dravik-Gone");
+    WriteFile(ShelfPath(home), ShelfHeader() + Record(gone) + Record(std::string(24, '\x33')) +
+                                   Record(ReadFile(MONITOR_ARCHIVE)));
+    auto shelf = Start(SHELF_PROGRAM);
+    const Window window = WaitForShelf(*shelf);
+    ASSERT_NE(window, None);
+    ASSERT_TRUE(WaitForMonitor(0)) << shelf->Stderr();
+    int width = 0, height = 0;
+    ASSERT_TRUE(x->Size(window, &width, &height));
+    EXPECT_EQ(height, int(2 * ShelfLayout::kMargin + ShelfLayout::kMenuHeight) + kMonitorHeight)
+        << "one replicant on the shelf";
+
+    E2e::SendDeleteWindow(x->Connection(), window);
+    EXPECT_EQ(shelf->Wait(kWait), 0);
+    const std::string prefix = "shelf: " + ShelfPath(home) + ": ";
+    EXPECT_EQ(
+        Lines(shelf->Stderr()),
+        (std::vector<std::string>{
+            prefix + "replicant 2 left out: damaged archive",
+            prefix + "replicant 1 (TVaxenView from application/x-vnd.Dravik-Gone) left out: no "
+                     "image is installed for its signature; kept for a later start",
+        }));
+    // The archive whose image is missing stays, in its place; the damaged
+    // one is gone.
+    EXPECT_EQ(Listed(), (std::vector<std::string>{
+                            "1 TVaxenView application/x-vnd.Dravik-Gone",
+                            "2 TVaxenView " + std::string(kMonitorSignature),
+                        }));
+}
+
+TEST_F(ShelfWindowTest, WithTheMonitorRunningTheShelfShowsTheStopAlertAndQuits) {
+    Add(MONITOR_ARCHIVE);
+    auto monitor = Start(SORVANE_PROGRAM);
+    ASSERT_NE(x->WaitForWindow("BP6 CPU Monitor", kWait), None) << monitor->Stderr();
+
+    auto shelf = Start(SHELF_PROGRAM);
+    const Window alert = x->WaitForWindow("Error", kWait);
+    ASSERT_NE(alert, None) << shelf->Stderr();
+    std::string instance, className;
+    ASSERT_TRUE(x->Class(alert, &instance, &className));
+    EXPECT_EQ(instance, "shelf") << "the stop alert shows in the host";
+    EXPECT_TRUE(shelf->Running()) << "the alert waits for its button";
+
+    // "Quit" is the alert's only button, and so its default: Return with the
+    // pointer over the alert, where the keyboard goes without a window manager.
+    int alertLeft = 0, alertTop = 0, alertWidth = 0, alertHeight = 0;
+    ASSERT_TRUE(x->RootPosition(alert, &alertLeft, &alertTop));
+    ASSERT_TRUE(x->Size(alert, &alertWidth, &alertHeight));
+    EXPECT_EQ(server.RunClient({"/usr/bin/xdotool", "mousemove",
+                                std::to_string(alertLeft + alertWidth / 2),
+                                std::to_string(alertTop + alertHeight / 2), "key", "Return"}),
+              0);
+    EXPECT_EQ(shelf->Wait(kWait), 0) << shelf->Stderr();
+    // The replicant is still on the shelf, and the monitor still runs.
+    EXPECT_EQ(Listed(), std::vector<std::string>{"1 TVaxenView " + std::string(kMonitorSignature)});
+    EXPECT_TRUE(monitor->Running());
+}
+
+} // namespace
