@@ -116,9 +116,13 @@ bool BWindow::QuitRequested() {
 }
 
 void BWindow::Quit() {
+    // The display is called under the lock, as always; BLooper::Quit then
+    // deals with the lock the caller holds.
+    Lock();
     if (fState->display)
         fState->display->SetVisible(false);
     fHidden = true;
+    Unlock();
     BLooper::Quit();
 }
 
