@@ -22,17 +22,6 @@ namespace {
 
 constexpr const char* kSignature = "application/x-vnd.Dravik-Sorvane";
 
-// Counts the opens of the sensor device, to show whether a view was built.
-class CountingDevice : public ReportDevice {
-public:
-    using ReportDevice::ReportDevice;
-    status_t Open(uint32 mode) override {
-        opens++;
-        return ReportDevice::Open(mode);
-    }
-    int opens = 0;
-};
-
 BMessage MonitorArchive(const char* addOn) {
     BMessage archive;
     archive.AddString("class", "TVaxenView");
@@ -51,7 +40,7 @@ BMessage ShippedArchive() {
 }
 
 TEST(ViewImageReconstitution, AnArchiveNamingAnUnregisteredImageOrAPathIsRefused) {
-    CountingDevice device(TypicalReport());
+    ReportDevice device(TypicalReport());
     struct Case {
         const char* what;
         std::string addOn;
@@ -81,7 +70,8 @@ TEST(ViewImageReconstitution, AnArchiveNamingAnUnregisteredImageOrAPathIsRefused
         EXPECT_LT(image, 0);
         EXPECT_EQ(IsMapped(VIEW_IMAGE), mappedBefore);
     }
-    EXPECT_EQ(device.opens, 0);
+    // No view was built: nothing read the sensor.
+    EXPECT_EQ(device.reads, 0);
 }
 
 TEST(ViewImageReconstitution, TheShippedArchiveBringsBackAMonitorFromTheRegisteredImage) {
@@ -89,7 +79,7 @@ TEST(ViewImageReconstitution, TheShippedArchiveBringsBackAMonitorFromTheRegister
     // Three processors where the view comes back, whatever the machine that
     // made the archive had: the image uses the platform of this process.
     BPrivate::Testing::SetCpuTrace({{0, 0, 0}});
-    CountingDevice device(TypicalReport());
+    ReportDevice device(TypicalReport());
 
     BMessage archive = ShippedArchive();
     const char* addOn = nullptr;
@@ -101,7 +91,8 @@ TEST(ViewImageReconstitution, TheShippedArchiveBringsBackAMonitorFromTheRegister
     ASSERT_NE(object, nullptr) << "errno " << errno;
     EXPECT_GT(image, 0);
     EXPECT_TRUE(IsMapped(VIEW_IMAGE));
-    EXPECT_EQ(device.opens, 1);
+    // The view came back and read the sensor once.
+    EXPECT_EQ(device.reads, 1);
 
     BView* view = dynamic_cast<BView*>(object.get());
     ASSERT_NE(view, nullptr);

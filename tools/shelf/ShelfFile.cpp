@@ -18,22 +18,11 @@ constexpr char kMagic[4] = {'S', 'H', 'L', 'F'};
 constexpr uint32 kVersion = 1;
 constexpr size_t kHeaderSize = 8;
 
+// The failures a new file beside the shelf's can meet.
 status_t StatusForErrno(int error) {
-    switch (error) {
-    case ENOENT:
-        return B_ENTRY_NOT_FOUND;
-    case EACCES:
-    case EPERM:
+    if (error == EACCES || error == EPERM || error == EROFS)
         return B_PERMISSION_DENIED;
-    case ENOSPC:
-        return B_DEVICE_FULL;
-    case EROFS:
-        return B_READ_ONLY_DEVICE;
-    case ENOMEM:
-        return B_NO_MEMORY;
-    default:
-        return B_IO_ERROR;
-    }
+    return error == ENOSPC ? B_DEVICE_FULL : B_IO_ERROR;
 }
 
 void PutUint32(uint32 value, char* bytes) {

@@ -60,13 +60,25 @@ status_t ReadShelf(const std::string& path, ShelfFile::Contents* contents) {
     return status;
 }
 
-status_t Lock(const std::string& path, ShelfLock* lock) {
-    const status_t status = lock->Acquire(path);
-    if (status == B_BUSY)
-        Fail(path, "another shelf is running; quit it first");
-    else if (status != B_OK)
-        Fail(path + ".lock", status_text(status));
-    return status;
+// Finds the shelf, takes it for this process and reads it; says why not
+// when it cannot.
+bool TakeShelf(std::string* path, ShelfLock* lock, ShelfFile::Contents* contents) {
+    if (const status_t status = ShelfPath(true, path); status != B_OK) {
+        Fail("the user settings directory", status_text(status));
+        return false;
+    }
+    if (const status_t status = lock->Acquire(*path); status != B_OK) {
+        if (status == B_BUSY)
+            Fail(*path, "another shelf is running; quit it first");
+        else
+            Fail(*path + ".lock", status_text(status));
+        return false;
+    }
+    if (const status_t status = ReadShelf(*path, contents); status != B_OK) {
+        Fail(*path, status_text(status));
+        return false;
+    }
+    return true;
 }
 
 int List() {
@@ -89,14 +101,10 @@ int Add(const char* file) {
         return Fail(file,
                     status == B_BAD_DATA ? "not an archive of a replicant" : status_text(status));
     std::string path;
-    if (const status_t status = ShelfPath(true, &path); status != B_OK)
-        return Fail("the user settings directory", status_text(status));
     ShelfLock lock;
-    if (Lock(path, &lock) != B_OK)
-        return 1;
     ShelfFile::Contents contents;
-    if (const status_t status = ReadShelf(path, &contents); status != B_OK)
-        return Fail(path, status_text(status));
+    if (!TakeShelf(&path, &lock, &contents))
+        return 1;
     contents.archives.push_back(archive);
     if (const status_t status = ShelfFile::Write(path, contents.archives); status != B_OK)
         return Fail(path, status_text(status));
@@ -158,14 +166,10 @@ bool Reconstitute(const std::string& path, size_t number, ShelfEntry* entry,
 
 int Run() {
     std::string path;
-    if (const status_t status = ShelfPath(true, &path); status != B_OK)
-        return Fail("the user settings directory", status_text(status));
     ShelfLock lock;
-    if (Lock(path, &lock) != B_OK)
-        return 1;
     ShelfFile::Contents contents;
-    if (const status_t status = ReadShelf(path, &contents); status != B_OK)
-        return Fail(path, status_text(status));
+    if (!TakeShelf(&path, &lock, &contents))
+        return 1;
 
     BApplication app(kSignature);
     // The replicants come back here, in the main thread and under no

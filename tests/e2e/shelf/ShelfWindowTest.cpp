@@ -70,6 +70,17 @@ protected:
                   0);
     }
 
+    // Starts the shelf and waits until it shows the monitor on top.
+    Window StartShelfWithMonitor() {
+        shelf = Start(SHELF_PROGRAM);
+        const Window window = WaitForShelf(*shelf);
+        if (window == None || !WaitForMonitor(0)) {
+            ADD_FAILURE() << "no monitor on the shelf; stderr: " << shelf->Stderr();
+            return None;
+        }
+        return window;
+    }
+
     std::vector<std::string> Listed() { return Lines(RunShelf({"--list"}, Environment(home)).out); }
 
     void Add(const std::string& file) {
@@ -80,16 +91,15 @@ protected:
     E2e::TestHome home;
     E2e::XServer server;
     std::unique_ptr<E2e::XClient> x;
+    std::unique_ptr<E2e::Process> shelf;
     int left = 0;
     int top = 0;
 };
 
 TEST_F(ShelfWindowTest, TheShelfBringsBackTheMonitorAndItsAboutOpensTheAboutBox) {
     Add(MONITOR_ARCHIVE);
-    auto shelf = Start(SHELF_PROGRAM);
-    const Window window = WaitForShelf(*shelf);
+    const Window window = StartShelfWithMonitor();
     ASSERT_NE(window, None);
-    ASSERT_TRUE(WaitForMonitor(0)) << shelf->Stderr();
 
     ClickMenu(ShelfLayout::kAboutButton);
     const Window about = x->WaitForWindow("About Sorvane", kWait);
@@ -104,17 +114,13 @@ TEST_F(ShelfWindowTest, TheShelfBringsBackTheMonitorAndItsAboutOpensTheAboutBox)
     EXPECT_EQ(shelf->Stderr(), "");
     // Archived again at the quit, and back at the next start.
     EXPECT_EQ(Listed(), std::vector<std::string>{"1 TVaxenView " + std::string(kMonitorSignature)});
-    auto again = Start(SHELF_PROGRAM);
-    ASSERT_NE(WaitForShelf(*again), None);
-    EXPECT_TRUE(WaitForMonitor(0)) << again->Stderr();
+    EXPECT_NE(StartShelfWithMonitor(), None);
 }
 
 TEST_F(ShelfWindowTest, RemoveTakesTheReplicantOffTheShelfForGood) {
     Add(MONITOR_ARCHIVE);
-    auto shelf = Start(SHELF_PROGRAM);
-    const Window window = WaitForShelf(*shelf);
+    const Window window = StartShelfWithMonitor();
     ASSERT_NE(window, None);
-    ASSERT_TRUE(WaitForMonitor(0)) << shelf->Stderr();
 
     ClickMenu(ShelfLayout::kRemoveButton);
     // The window shrinks to an empty shelf.
@@ -134,10 +140,8 @@ TEST_F(ShelfWindowTest, WhatCannotComeBackIsLeftOutWithALineAndTheRestShows) {
     const std::string gone = ArchiveBytes("TVaxenView", "application/x-vnd.Dravik-Gone");
     WriteFile(ShelfPath(home), ShelfHeader() + Record(gone) + Record(std::string(24, '\x33')) +
                                    Record(ReadFile(MONITOR_ARCHIVE)));
-    auto shelf = Start(SHELF_PROGRAM);
-    const Window window = WaitForShelf(*shelf);
+    const Window window = StartShelfWithMonitor();
     ASSERT_NE(window, None);
-    ASSERT_TRUE(WaitForMonitor(0)) << shelf->Stderr();
     int width = 0, height = 0;
     ASSERT_TRUE(x->Size(window, &width, &height));
     EXPECT_EQ(height, int(2 * ShelfLayout::kMargin + ShelfLayout::kMenuHeight) + kMonitorHeight)
@@ -166,7 +170,7 @@ TEST_F(ShelfWindowTest, WithTheMonitorRunningTheShelfShowsTheStopAlertAndQuits) 
     auto monitor = Start(SORVANE_PROGRAM);
     ASSERT_NE(x->WaitForWindow("BP6 CPU Monitor", kWait), None) << monitor->Stderr();
 
-    auto shelf = Start(SHELF_PROGRAM);
+    shelf = Start(SHELF_PROGRAM);
     const Window alert = x->WaitForWindow("Error", kWait);
     ASSERT_NE(alert, None) << shelf->Stderr();
     std::string instance, className;
