@@ -15,18 +15,25 @@ using namespace ShelfLayout;
 
 namespace {
 
-// What an empty shelf shows.
-class TShelfNote : public BView {
+// The shelf's background, behind the replicants' frames; with no replicant
+// on it, it says how to add one.
+class TShelfView : public BView {
 public:
-    explicit TShelfNote(BRect frame) : BView(frame, "shelf note", B_FOLLOW_NONE, B_WILL_DRAW) {
+    TShelfView(BRect frame, bool empty)
+        : BView(frame, "shelf", B_FOLLOW_NONE, B_WILL_DRAW), fEmpty(empty) {
         SetViewColor(kShelfColor);
     }
 
     void Draw(BRect) override {
+        if (!fEmpty)
+            return;
         SetLowColor(kShelfColor);
         SetHighColor(kTextColor);
         DrawString("Empty. Add a replicant: shelf --add FILE", BPoint(kMargin, 24));
     }
+
+private:
+    bool fEmpty;
 };
 
 } // namespace
@@ -57,9 +64,7 @@ void TShelfWindow::MessageReceived(BMessage* message) {
         break;
     case kMsgRemoveReplicant:
         if (Place* place = Find(message)) {
-            // Deleting the frame deletes the replicant with it.
-            RemoveChild(place->frame);
-            delete place->frame;
+            // Its frame, with the replicant in it, goes with the old shelf.
             fPlaces.erase(fPlaces.begin() + (place - fPlaces.data()));
             Layout();
         }
@@ -70,45 +75,53 @@ void TShelfWindow::MessageReceived(BMessage* message) {
 }
 
 void TShelfWindow::Layout() {
-    // Views cannot move, so every replicant gets a new frame at its new place.
+    // Views can neither move nor grow, so the shelf and the replicants'
+    // frames are made anew, and only the replicants carried over.
     for (Place& place : fPlaces) {
-        if (place.frame == nullptr)
-            continue;
-        place.frame->TakeReplicant();
-        RemoveChild(place.frame);
-        delete place.frame;
+        if (place.frame != nullptr)
+            place.frame->TakeReplicant();
         place.frame = nullptr;
     }
-    if (fNote != nullptr) {
-        RemoveChild(fNote);
-        delete fNote;
-        fNote = nullptr;
+    if (fShelf != nullptr) {
+        RemoveChild(fShelf);
+        delete fShelf;
     }
 
-    float top = kMargin;
+    struct Extent {
+        float width;
+        float height;
+    };
+    std::vector<Extent> extents;
     float width = kMinWidth;
-    int32 shown = 0;
-    for (Place& place : fPlaces) {
-        BView* replicant = place.entry.view;
-        if (replicant == nullptr)
+    float height = kMargin;
+    for (const Place& place : fPlaces) {
+        if (place.entry.view == nullptr)
             continue;
-        const BRect frame = replicant->Frame();
-        const float replicantWidth = std::clamp(frame.right + 1, kMenuWidth, kMaxExtent);
-        const float replicantHeight = std::clamp(frame.bottom + 1, 0.0f, kMaxExtent);
-        place.frame = new TReplicantFrame(BRect(kMargin, top, kMargin + replicantWidth - 1,
-                                                top + replicantHeight + kMenuHeight - 1),
-                                          replicant, replicantHeight, place.id);
-        AddChild(place.frame);
-        shown++;
-        top += replicantHeight + kMenuHeight + kMargin;
-        width = std::max(width, replicantWidth + 2 * kMargin);
+        const BRect frame = place.entry.view->Frame();
+        const Extent extent = {std::clamp(frame.right + 1, kMenuWidth, kMaxExtent),
+                               std::clamp(frame.bottom + 1, 0.0f, kMaxExtent)};
+        extents.push_back(extent);
+        width = std::max(width, extent.width + 2 * kMargin);
+        height += extent.height + kMenuHeight + kMargin;
     }
-    if (shown == 0) {
-        fNote = new TShelfNote(BRect(0, 0, width - 1, kEmptyHeight - 1));
-        AddChild(fNote);
-        top = kEmptyHeight;
+    if (extents.empty())
+        height = kEmptyHeight;
+
+    ResizeTo(width - 1, height - 1);
+    fShelf = new TShelfView(BRect(0, 0, width - 1, height - 1), extents.empty());
+    AddChild(fShelf);
+    float top = kMargin;
+    auto extent = extents.begin();
+    for (Place& place : fPlaces) {
+        if (place.entry.view == nullptr)
+            continue;
+        place.frame = new TReplicantFrame(BRect(kMargin, top, kMargin + extent->width - 1,
+                                                top + extent->height + kMenuHeight - 1),
+                                          place.entry.view, extent->height, place.id);
+        fShelf->AddChild(place.frame);
+        top += extent->height + kMenuHeight + kMargin;
+        ++extent;
     }
-    ResizeTo(width - 1, top - 1);
 }
 
 TShelfWindow::Place* TShelfWindow::Find(const BMessage* message) {

@@ -38,15 +38,15 @@ private:
         TReplicantFrame* frame = nullptr;
     };
 
-    // Puts every replicant in a frame of its own, one under the other, and
-    // sizes the window to them.
+    // Puts every replicant in a frame of its own, one under the other, on a
+    // shelf the size of the window, and sizes the window to them.
     void Layout();
     Place* Find(const BMessage* message);
     void Save();
 
     std::string fShelfPath;
     std::vector<Place> fPlaces;
-    BView* fNote = nullptr;
+    BView* fShelf = nullptr;
 };
 
 #endif // SHELF_WINDOW_H
