@@ -6,25 +6,30 @@
 
 namespace BPrivate {
 
+// Displays live as long as the process. Windows made on a display may still
+// call it after it has been replaced, and window threads may still present
+// while static objects are being destroyed at exit, so no display is ever
+// deleted: only plain pointers here, which nothing destroys at exit.
 static std::mutex sDisplayLock;
-static std::unique_ptr<DisplayBackend> sDisplay;
-// Displays that were replaced. Windows made on them may still live and call
-// them, so they stay until the process ends.
-static std::vector<std::unique_ptr<DisplayBackend>> sRetired;
+static DisplayBackend* sDisplay = nullptr;
+static std::vector<DisplayBackend*>* sRetired = nullptr;
 static bool sInstalled = false;
 
 DisplayBackend& Display() {
     std::lock_guard lock(sDisplayLock);
-    if (!sDisplay)
-        sDisplay = std::make_unique<OffscreenBackend>(1920, 1080);
+    if (sDisplay == nullptr)
+        sDisplay = new OffscreenBackend(1920, 1080);
     return *sDisplay;
 }
 
 void SetDisplay(std::unique_ptr<DisplayBackend> display) {
     std::lock_guard lock(sDisplayLock);
-    if (sDisplay)
-        sRetired.push_back(std::move(sDisplay));
-    sDisplay = std::move(display);
+    if (sDisplay != nullptr) {
+        if (sRetired == nullptr)
+            sRetired = new std::vector<DisplayBackend*>;
+        sRetired->push_back(sDisplay);
+    }
+    sDisplay = display.release();
     sInstalled = true;
 }
 

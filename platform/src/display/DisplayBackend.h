@@ -115,8 +115,9 @@ public:
 // The process's display. Until one is installed this is an offscreen screen
 // of 1920 by 1080, so that windows can exist with no display at all.
 DisplayBackend& Display();
-// Installs the display for the windows created from now on. The one it
-// replaces stays alive for the windows made on it.
+// Installs the display for the windows created from now on. Displays are
+// never destroyed: the one replaced stays for the windows made on it, and the
+// last one for whatever still runs while the process exits.
 void SetDisplay(std::unique_ptr<DisplayBackend> display);
 // True once a display has been installed with SetDisplay.
 bool HasDisplay();
