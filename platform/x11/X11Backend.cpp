@@ -1,0 +1,588 @@
+#include "x11/X11Backend.h"
+
+#include "x11/OpenX11Display.h"
+#include "x11/X11Traffic.h"
+#include "x11/X11Window.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
+#include <X11/keysym.h>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace BPrivate {
+
+namespace {
+
+// Backends by connection, for Xlib's handlers, which are process-wide.
+std::mutex sBackendsLock;
+std::vector<X11Backend*> sBackends;
+
+// The executable's own name names our windows' class ("sorvane", "Sorvane").
+std::string ExecutableName() {
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (length <= 0)
+        return program_invocation_short_name;
+    path[length] = 0;
+    const char* slash = strrchr(path, '/');
+    return slash != nullptr ? slash + 1 : path;
+}
+
+// The code point a key stands for, or 0 for keys that type nothing.
+uint32 CodePointOf(KeySym key) {
+    switch (key) {
+    case XK_Return:
+    case XK_KP_Enter:
+        return '\n';
+    case XK_Tab:
+        return '\t';
+    case XK_BackSpace:
+        return 0x08;
+    case XK_Escape:
+        return 0x1b;
+    case XK_Delete:
+        return 0x7f;
+    default:
+        break;
+    }
+    if (key >= 0x20 && key <= 0xff)
+        return uint32(key);
+    // Keysyms of the form 0x01000000 + code point.
+    if ((key & 0xff000000) == 0x01000000)
+        return uint32(key & 0x00ffffff);
+    return 0;
+}
+
+bool IsPackedTrueColor(const Visual* visual) {
+    return visual->c_class == TrueColor && visual->red_mask == 0xff0000 &&
+           visual->green_mask == 0x00ff00 && visual->blue_mask == 0x0000ff;
+}
+
+} // namespace
+
+status_t OpenX11Display(std::unique_ptr<DisplayBackend>* display, std::string* error) {
+    const char* name = getenv("DISPLAY");
+    if (name == nullptr || name[0] == 0) {
+        *error = "DISPLAY is not set: start the program on an X11 desktop";
+        return B_NO_INIT;
+    }
+    return X11Backend::Open(name, display, error);
+}
+
+namespace Testing {
+
+bool GetX11Traffic(DisplayBackend& display, X11Traffic* traffic) {
+    auto* backend = dynamic_cast<X11Backend*>(&display);
+    if (backend == nullptr)
+        return false;
+    backend->GetTraffic(&traffic->requests, &traffic->flushes, &traffic->presents);
+    traffic->sharedMemory = backend->SharedMemory();
+    return true;
+}
+
+} // namespace Testing
+
+const std::array<X11Backend::Handler, LASTEvent> X11Backend::kHandlers = [] {
+    std::array<Handler, LASTEvent> table{};
+    table[ButtonPress] = &X11Backend::OnButtonPress;
+    table[ClientMessage] = &X11Backend::OnClientMessage;
+    table[ConfigureNotify] = &X11Backend::OnConfigureNotify;
+    table[KeyPress] = &X11Backend::OnKeyPress;
+    table[ReparentNotify] = &X11Backend::OnReparentNotify;
+    return table;
+}();
+
+status_t X11Backend::Open(const char* name, std::unique_ptr<DisplayBackend>* display,
+                          std::string* error) {
+    // Window threads send their own requests on the one connection.
+    if (XInitThreads() == 0) {
+        *error = "the X library cannot be used from several threads";
+        return B_ERROR;
+    }
+    std::unique_ptr<X11Backend> backend(new X11Backend);
+    backend->fDisplay = XOpenDisplay(name);
+    if (backend->fDisplay == nullptr) {
+        *error = std::string("cannot open the X display \"") + name +
+                 "\": is the X server running, and may this user connect to it?";
+        return B_ERROR;
+    }
+    const status_t status = backend->Setup(error);
+    if (status != B_OK)
+        return status;
+    *display = std::move(backend);
+    return B_OK;
+}
+
+status_t X11Backend::Setup(std::string* error) {
+    {
+        std::lock_guard lock(sBackendsLock);
+        sBackends.push_back(this);
+    }
+    XSetErrorHandler(&X11Backend::OnError);
+    XSetIOErrorHandler(&X11Backend::OnIOError);
+    XSetIOErrorExitHandler(fDisplay, &X11Backend::OnConnectionLost, this);
+    fcntl(ConnectionNumber(fDisplay), F_SETFD, FD_CLOEXEC);
+
+    const int screen = DefaultScreen(fDisplay);
+    fRoot = RootWindow(fDisplay, screen);
+    if (DefaultDepth(fDisplay, screen) == 24 &&
+        IsPackedTrueColor(DefaultVisual(fDisplay, screen))) {
+        fVisual = DefaultVisual(fDisplay, screen);
+        fDepth = 24;
+        fColormap = DefaultColormap(fDisplay, screen);
+    } else {
+        XVisualInfo info;
+        if (XMatchVisualInfo(fDisplay, screen, 24, TrueColor, &info) == 0 ||
+            !IsPackedTrueColor(info.visual)) {
+            *error = "the X server offers no 24-bit TrueColor visual";
+            return B_UNSUPPORTED;
+        }
+        fVisual = info.visual;
+        fDepth = 24;
+        fColormap = XCreateColormap(fDisplay, fRoot, fVisual, AllocNone);
+    }
+
+    const char* names[] = {"WM_PROTOCOLS",
+                           "WM_DELETE_WINDOW",
+                           "UTF8_STRING",
+                           "_NET_WM_NAME",
+                           "_NET_WM_WINDOW_TYPE",
+                           "_NET_WM_WINDOW_TYPE_NORMAL",
+                           "_NET_WM_WINDOW_TYPE_UTILITY",
+                           "_NET_WM_WINDOW_TYPE_DIALOG",
+                           "_NET_WM_ICON",
+                           "_NET_WM_PID",
+                           "_NET_ACTIVE_WINDOW",
+                           "_MOTIF_WM_HINTS"};
+    Atom* atoms[] = {&fAtoms.wmProtocols,
+                     &fAtoms.wmDeleteWindow,
+                     &fAtoms.utf8String,
+                     &fAtoms.netWmName,
+                     &fAtoms.netWmWindowType,
+                     &fAtoms.netWmWindowTypeNormal,
+                     &fAtoms.netWmWindowTypeUtility,
+                     &fAtoms.netWmWindowTypeDialog,
+                     &fAtoms.netWmIcon,
+                     &fAtoms.netWmPid,
+                     &fAtoms.netActiveWindow,
+                     &fAtoms.motifWmHints};
+    constexpr int kAtomCount = int(sizeof(names) / sizeof(names[0]));
+    Atom values[kAtomCount];
+    XInternAtoms(fDisplay, const_cast<char**>(names), kAtomCount, False, values);
+    for (int i = 0; i < kAtomCount; i++)
+        *atoms[i] = values[i];
+
+    // Shared memory needs our pixel layout on the server's side as well.
+    fSharedMemory = XShmQueryExtension(fDisplay) && ImageByteOrder(fDisplay) == LSBFirst;
+
+    int errorBase, major = 0, minor = 0;
+    if (XRRQueryExtension(fDisplay, &fRandrEventBase, &errorBase) &&
+        XRRQueryVersion(fDisplay, &major, &minor)) {
+        fRandrMonitors = major > 1 || (major == 1 && minor >= 5);
+        XRRSelectInput(fDisplay, fRoot,
+                       RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask |
+                           RROutputChangeNotifyMask);
+    } else {
+        fRandrEventBase = -1;
+    }
+    ReadScreenFrame();
+
+    fWakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (fWakeFd < 0) {
+        *error = std::string("cannot make an event descriptor: ") + strerror(errno);
+        return B_NO_MORE_FDS;
+    }
+    fInstance = ExecutableName();
+    fClassName = fInstance;
+    if (!fClassName.empty())
+        fClassName[0] = char(toupper(static_cast<unsigned char>(fClassName[0])));
+    XFlush(fDisplay);
+    return B_OK;
+}
+
+X11Backend::~X11Backend() {
+    {
+        std::lock_guard lock(sBackendsLock);
+        std::erase(sBackends, this);
+    }
+    // After a loss Xlib's display lock never comes free again, so closing
+    // would hang: the connection's memory stays until the process ends.
+    if (fDisplay != nullptr && !Lost()) {
+        if (fColormap != DefaultColormap(fDisplay, DefaultScreen(fDisplay)))
+            XFreeColormap(fDisplay, fColormap);
+        XCloseDisplay(fDisplay);
+    }
+    if (fWakeFd >= 0)
+        close(fWakeFd);
+}
+
+int X11Backend::OnError(::Display* display, XErrorEvent* error) {
+    // A window may be destroyed while requests about it are still on their
+    // way: the display thread's, a window manager's, or those queued by the
+    // window's own thread just before. Errors about windows and drawables
+    // that have gone say nothing about the windows that remain.
+    if (error->error_code == BadWindow || error->error_code == BadDrawable)
+        return 0;
+    {
+        std::lock_guard lock(sBackendsLock);
+        for (X11Backend* backend : sBackends) {
+            if (backend->fDisplay == display && backend->fTrapping &&
+                error->serial >= backend->fTrapSerial) {
+                backend->fTrappedError = error->error_code;
+                return 0;
+            }
+        }
+    }
+    char text[160];
+    XGetErrorText(display, error->error_code, text, sizeof(text));
+    fprintf(stderr, "%s: X error: %s (request %d.%d)\n", program_invocation_short_name, text,
+            error->request_code, error->minor_code);
+    return 0;
+}
+
+int X11Backend::OnIOError(::Display*) {
+    // Quiet: the exit handler says it once, in our words.
+    return 0;
+}
+
+void X11Backend::OnConnectionLost(::Display*, void* data) {
+    auto* backend = static_cast<X11Backend*>(data);
+    if (backend->fLost.exchange(true))
+        return;
+    char line[320];
+    const int length = snprintf(line, sizeof(line), "%s: lost the connection to the X server\n",
+                                backend->fInstance.c_str());
+    if (length > 0)
+        (void)!write(STDERR_FILENO, line, size_t(std::min(length, int(sizeof(line) - 1))));
+    backend->Wake();
+}
+
+void X11Backend::BeginTrap() {
+    fTrapSerial = NextRequest(fDisplay);
+    fTrappedError = 0;
+    fTrapping = true;
+}
+
+bool X11Backend::EndTrap() {
+    fTrapping = false;
+    return fTrappedError == 0 && !Lost();
+}
+
+status_t X11Backend::CreateWindow(const DisplayWindowSpec& spec,
+                                  std::unique_ptr<DisplayWindow>* window) {
+    if (Lost())
+        return B_DEV_NOT_READY;
+    auto created = std::make_unique<X11Window>(*this, spec);
+    const status_t status = created->InitCheck();
+    if (status != B_OK)
+        return status;
+    *window = std::move(created);
+    return B_OK;
+}
+
+void X11Backend::ReadScreenFrame() {
+    const int screen = DefaultScreen(fDisplay);
+    int32 x = 0, y = 0;
+    int32 width = DisplayWidth(fDisplay, screen);
+    int32 height = DisplayHeight(fDisplay, screen);
+    if (fRandrMonitors) {
+        int count = 0;
+        XRRMonitorInfo* monitors = XRRGetMonitors(fDisplay, fRoot, True, &count);
+        for (int i = 0; i < count; i++) {
+            if (monitors[i].primary) {
+                x = monitors[i].x;
+                y = monitors[i].y;
+                width = monitors[i].width;
+                height = monitors[i].height;
+                break;
+            }
+        }
+        if (monitors != nullptr)
+            XRRFreeMonitors(monitors);
+    }
+    std::lock_guard lock(fScreenLock);
+    fScreenX = x;
+    fScreenY = y;
+    fScreenWidth = width;
+    fScreenHeight = height;
+}
+
+BRect X11Backend::ScreenFrame() const {
+    std::lock_guard lock(fScreenLock);
+    return BRect(0, 0, float(fScreenWidth - 1), float(fScreenHeight - 1));
+}
+
+void X11Backend::ScreenOrigin(int32* x, int32* y) const {
+    std::lock_guard lock(fScreenLock);
+    *x = fScreenX;
+    *y = fScreenY;
+}
+
+void X11Backend::SetIcons(const DisplayIcon* icons, int32 count) {
+    std::vector<unsigned long> data;
+    for (int32 i = 0; i < count; i++) {
+        const DisplayIcon& icon = icons[i];
+        if (icon.pixels == nullptr || icon.width <= 0 || icon.height <= 0 || icon.width > 1024 ||
+            icon.height > 1024)
+            continue;
+        data.push_back(unsigned(icon.width));
+        data.push_back(unsigned(icon.height));
+        data.insert(data.end(), icon.pixels,
+                    icon.pixels + size_t(icon.width) * size_t(icon.height));
+    }
+    std::lock_guard lock(fWindowsLock);
+    fIcons = std::move(data);
+    if (Lost())
+        return;
+    for (const X11Placement* placement : fPlacements) {
+        if (fIcons.empty())
+            XDeleteProperty(fDisplay, placement->window, fAtoms.netWmIcon);
+        else
+            XChangeProperty(fDisplay, placement->window, fAtoms.netWmIcon, XA_CARDINAL, 32,
+                            PropModeReplace, reinterpret_cast<unsigned char*>(fIcons.data()),
+                            int(fIcons.size()));
+    }
+    XFlush(fDisplay);
+}
+
+void X11Backend::ApplyIcons(Window window) {
+    std::lock_guard lock(fWindowsLock);
+    if (!fIcons.empty())
+        XChangeProperty(fDisplay, window, fAtoms.netWmIcon, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(fIcons.data()), int(fIcons.size()));
+}
+
+void X11Backend::AddPlacement(X11Placement* placement) {
+    std::lock_guard lock(fWindowsLock);
+    fPlacements.push_back(placement);
+}
+
+void X11Backend::RemovePlacement(X11Placement* placement) {
+    std::lock_guard lock(fWindowsLock);
+    std::erase(fPlacements, placement);
+}
+
+X11Placement* X11Backend::FindPlacement(Window window) {
+    for (X11Placement* placement : fPlacements) {
+        if (placement->window == window)
+            return placement;
+    }
+    return nullptr;
+}
+
+void X11Backend::Flush() {
+    if (Lost())
+        return;
+    XFlush(fDisplay);
+    fFlushes.fetch_add(1, std::memory_order_relaxed);
+    if (XEventsQueued(fDisplay, QueuedAlready) > 0)
+        Wake();
+}
+
+void X11Backend::GetTraffic(uint64* requests, int64* flushes, int64* presents) {
+    *requests = 0;
+    if (!Lost()) {
+        XLockDisplay(fDisplay);
+        *requests = NextRequest(fDisplay) - 1;
+        XUnlockDisplay(fDisplay);
+    }
+    *flushes = fFlushes.load(std::memory_order_relaxed);
+    *presents = fPresents.load(std::memory_order_relaxed);
+}
+
+void X11Backend::Wake() {
+    const uint64_t one = 1;
+    (void)!write(fWakeFd, &one, sizeof(one));
+}
+
+void X11Backend::Interrupt() {
+    fInterrupted.store(true, std::memory_order_release);
+    Wake();
+}
+
+void X11Backend::WaitForWake() {
+    pollfd fds[2] = {{fWakeFd, POLLIN, 0}, {-1, POLLIN, 0}};
+    // Once the connection is gone its descriptor may stay readable for good,
+    // so only the wake-up is watched.
+    if (!Lost())
+        fds[1].fd = ConnectionNumber(fDisplay);
+    if (poll(fds, Lost() ? 1 : 2, -1) > 0 && (fds[0].revents & POLLIN) != 0) {
+        uint64_t count;
+        (void)!read(fWakeFd, &count, sizeof(count));
+    }
+}
+
+status_t X11Backend::NextEvent(DisplayEvent* event) {
+    for (;;) {
+        if (fInterrupted.load(std::memory_order_acquire))
+            return B_INTERRUPTED;
+        if (Lost()) {
+            if (!fLossReported) {
+                fLossReported = true;
+                *event = DisplayEvent();
+                event->kind = DisplayEvent::kDisplayLost;
+                return B_OK;
+            }
+        } else if (TakeQueuedEvent(event)) {
+            return B_OK;
+        }
+        WaitForWake();
+    }
+}
+
+bool X11Backend::TakeQueuedEvent(DisplayEvent* event) {
+    // XPending reads what the server sent without blocking; only this thread
+    // takes events off the queue.
+    while (!Lost() && XPending(fDisplay) > 0) {
+        XEvent xevent;
+        XNextEvent(fDisplay, &xevent);
+        if (Dispatch(xevent, event))
+            return true;
+    }
+    return false;
+}
+
+bool X11Backend::Dispatch(XEvent& xevent, DisplayEvent* event) {
+    if (fRandrEventBase >= 0 && (xevent.type == fRandrEventBase + RRScreenChangeNotify ||
+                                 xevent.type == fRandrEventBase + RRNotify))
+        return OnScreenChange(xevent, event);
+    if (xevent.type >= 0 && xevent.type < LASTEvent && kHandlers[size_t(xevent.type)] != nullptr)
+        return (this->*kHandlers[size_t(xevent.type)])(xevent, event);
+    return false;
+}
+
+bool X11Backend::OnClientMessage(XEvent& xevent, DisplayEvent* event) {
+    const XClientMessageEvent& message = xevent.xclient;
+    if (message.message_type != fAtoms.wmProtocols || message.format != 32 ||
+        Atom(message.data.l[0]) != fAtoms.wmDeleteWindow)
+        return false;
+    std::lock_guard lock(fWindowsLock);
+    const X11Placement* placement = FindPlacement(message.window);
+    if (placement == nullptr)
+        return false;
+    *event = DisplayEvent();
+    event->kind = DisplayEvent::kCloseRequested;
+    event->window = placement->id;
+    return true;
+}
+
+bool X11Backend::OnConfigureNotify(XEvent& xevent, DisplayEvent* event) {
+    const XConfigureEvent& configure = xevent.xconfigure;
+    if (configure.window != configure.event)
+        return false;
+    std::lock_guard lock(fWindowsLock);
+    X11Placement* placement = FindPlacement(configure.window);
+    // Inside a window manager's frame the server reports positions in the
+    // frame; the manager's own (synthetic) notice carries root coordinates.
+    if (placement == nullptr || (placement->reparented && !configure.send_event))
+        return false;
+    return RootPositionSeen(*placement, configure.x, configure.y, event);
+}
+
+bool X11Backend::OnReparentNotify(XEvent& xevent, DisplayEvent* event) {
+    const XReparentEvent& reparent = xevent.xreparent;
+    std::lock_guard lock(fWindowsLock);
+    X11Placement* placement = FindPlacement(reparent.window);
+    if (placement == nullptr)
+        return false;
+    placement->reparented = reparent.parent != fRoot;
+    // Back on the root when the window manager leaves, wherever it put us.
+    if (!placement->reparented)
+        return RootPositionSeen(*placement, reparent.x, reparent.y, event);
+    return false;
+}
+
+bool X11Backend::RootPositionSeen(X11Placement& placement, int32 x, int32 y, DisplayEvent* event) {
+    if (placement.TakePending(x, y))
+        return false;
+    // A window manager may put the window elsewhere than asked (openbox keeps
+    // part of it on screen): its answer to our request is not the user's
+    // move, and the frame stays as MoveTo set it.
+    if (placement.pendingCount > 0) {
+        placement.DropPending(1);
+        placement.knownX = x;
+        placement.knownY = y;
+        return false;
+    }
+    if (x == placement.knownX && y == placement.knownY)
+        return false;
+    placement.knownX = x;
+    placement.knownY = y;
+    if (!placement.shown)
+        return false;
+    int32 originX, originY;
+    ScreenOrigin(&originX, &originY);
+    const auto left = float(x - originX);
+    const auto top = float(y - originY);
+    *event = DisplayEvent();
+    event->kind = DisplayEvent::kWindowMoved;
+    event->window = placement.id;
+    event->frame =
+        BRect(left, top, left + float(placement.width - 1), top + float(placement.height - 1));
+    return true;
+}
+
+bool X11Backend::OnKeyPress(XEvent& xevent, DisplayEvent* event) {
+    char text[8];
+    KeySym key = NoSymbol;
+    XLookupString(&xevent.xkey, text, sizeof(text), &key, nullptr);
+    const uint32 codePoint = CodePointOf(key);
+    if (codePoint == 0)
+        return false;
+    std::lock_guard lock(fWindowsLock);
+    const X11Placement* placement = FindPlacement(xevent.xkey.window);
+    if (placement == nullptr)
+        return false;
+    *event = DisplayEvent();
+    event->kind = DisplayEvent::kKeyDown;
+    event->window = placement->id;
+    event->key = codePoint;
+    return true;
+}
+
+bool X11Backend::OnButtonPress(XEvent& xevent, DisplayEvent* event) {
+    const XButtonEvent& button = xevent.xbutton;
+    if (button.button != Button1)
+        return false;
+    std::lock_guard lock(fWindowsLock);
+    const X11Placement* placement = FindPlacement(button.window);
+    if (placement == nullptr)
+        return false;
+    *event = DisplayEvent();
+    event->kind = DisplayEvent::kMouseDown;
+    event->window = placement->id;
+    event->where = BPoint(float(button.x), float(button.y));
+    return true;
+}
+
+bool X11Backend::OnScreenChange(XEvent& xevent, DisplayEvent* event) {
+    // Xlib's idea of the screen size changes only here.
+    XRRUpdateConfiguration(&xevent);
+    const BRect before = ScreenFrame();
+    int32 beforeX, beforeY;
+    ScreenOrigin(&beforeX, &beforeY);
+    ReadScreenFrame();
+    const BRect after = ScreenFrame();
+    int32 afterX, afterY;
+    ScreenOrigin(&afterX, &afterY);
+    if (before == after && beforeX == afterX && beforeY == afterY)
+        return false;
+    *event = DisplayEvent();
+    event->kind = DisplayEvent::kScreenChanged;
+    event->frame = after;
+    event->space = B_RGB32;
+    return true;
+}
+
+} // namespace BPrivate

@@ -1,0 +1,208 @@
+#ifndef _X11_BACKEND_H
+#define _X11_BACKEND_H
+
+#include "display/DisplayBackend.h"
+
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace BPrivate {
+
+class X11Window;
+
+// The atoms the backend uses, interned once when the display opens.
+struct X11Atoms {
+    Atom wmProtocols;
+    Atom wmDeleteWindow;
+    Atom utf8String;
+    Atom netWmName;
+    Atom netWmWindowType;
+    Atom netWmWindowTypeNormal;
+    Atom netWmWindowTypeUtility;
+    Atom netWmWindowTypeDialog;
+    Atom netWmIcon;
+    Atom netWmPid;
+    Atom netActiveWindow;
+    Atom motifWmHints;
+};
+
+// Where the display thread keeps track of one window. The backend's window
+// lock guards it; the window's own thread changes it through the backend.
+struct X11Placement {
+    static constexpr int32 kPendingMoves = 8;
+
+    Window window = None;
+    uint64 id = 0;
+    int32 width = 1;
+    int32 height = 1;
+    bool shown = false;
+    bool reparented = false; // a window manager framed it
+    // Root positions sent to X whose ConfigureNotify has not come back yet:
+    // those notifications echo our own moves, not the user's.
+    int32 pendingX[kPendingMoves];
+    int32 pendingY[kPendingMoves];
+    int32 pendingCount = 0;
+    // The root position X has last been told or has last reported.
+    int32 knownX = 0;
+    int32 knownY = 0;
+
+    // Remembers a move sent to X; the oldest is forgotten when full.
+    void AddPending(int32 x, int32 y) {
+        if (pendingCount == kPendingMoves)
+            DropPending(1);
+        pendingX[pendingCount] = x;
+        pendingY[pendingCount] = y;
+        pendingCount++;
+    }
+    // Forgets the oldest count moves.
+    void DropPending(int32 count) {
+        std::copy(pendingX + count, pendingX + pendingCount, pendingX);
+        std::copy(pendingY + count, pendingY + pendingCount, pendingY);
+        pendingCount -= count;
+    }
+    // The position of a pending move, and with it the moves before; false
+    // when no pending move went there.
+    bool TakePending(int32 x, int32 y) {
+        for (int32 i = 0; i < pendingCount; i++) {
+            if (pendingX[i] == x && pendingY[i] == y) {
+                DropPending(i + 1);
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+// One connection to an X server for all windows. Window threads send their
+// own requests (Xlib is initialised for threads); only the display thread
+// reads events, blocking in poll() on the connection and a wake-up eventfd.
+class X11Backend final : public DisplayBackend {
+public:
+    static status_t Open(const char* name, std::unique_ptr<DisplayBackend>* display,
+                         std::string* error);
+    ~X11Backend() override;
+
+    status_t CreateWindow(const DisplayWindowSpec& spec,
+                          std::unique_ptr<DisplayWindow>* window) override;
+    BRect ScreenFrame() const override;
+    color_space ScreenColorSpace() const override { return B_RGB32; }
+    status_t NextEvent(DisplayEvent* event) override;
+    void Interrupt() override;
+    void SetIcons(const DisplayIcon* icons, int32 count) override;
+
+    // For the windows.
+    ::Display* Connection() const { return fDisplay; }
+    bool Lost() const { return fLost.load(std::memory_order_acquire); }
+    const X11Atoms& Atoms() const { return fAtoms; }
+    Window Root() const { return fRoot; }
+    Visual* TrueColorVisual() const { return fVisual; }
+    int Depth() const { return fDepth; }
+    Colormap ColormapFor() const { return fColormap; }
+    bool SharedMemory() const { return fSharedMemory; }
+    const std::string& Instance() const { return fInstance; }
+    const std::string& ClassName() const { return fClassName; }
+    // The root position of the main screen's left-top pixel.
+    void ScreenOrigin(int32* x, int32* y) const;
+
+    void AddPlacement(X11Placement* placement);
+    void RemovePlacement(X11Placement* placement);
+    // Runs f(placement) with the window lock held.
+    template <typename F>
+    void WithPlacement(X11Placement* placement, F f) {
+        std::lock_guard lock(fWindowsLock);
+        f(*placement);
+    }
+    // The application's icons as _NET_WM_ICON wants them; empty when none.
+    void ApplyIcons(Window window);
+
+    // Sends what a window thread queued. Requests that waited for a reply may
+    // have read events into Xlib's queue behind the display thread's back, so
+    // the display thread is woken when any wait there.
+    void Flush();
+    void CountPresent() { fPresents.fetch_add(1, std::memory_order_relaxed); }
+    // Runs one request that may fail, synchronously, and says whether the
+    // server accepted it.
+    template <typename F>
+    bool TryRequest(F request) {
+        XLockDisplay(fDisplay);
+        BeginTrap();
+        request();
+        XSync(fDisplay, False);
+        const bool ok = EndTrap();
+        XUnlockDisplay(fDisplay);
+        Wake();
+        return ok;
+    }
+
+    void GetTraffic(uint64* requests, int64* flushes, int64* presents);
+
+private:
+    using Handler = bool (X11Backend::*)(XEvent& xevent, DisplayEvent* event);
+    static const std::array<Handler, LASTEvent> kHandlers;
+    static int OnError(::Display* display, XErrorEvent* error);
+    static int OnIOError(::Display* display);
+    static void OnConnectionLost(::Display* display, void* backend);
+
+    X11Backend() = default;
+    status_t Setup(std::string* error);
+    void Wake();
+    void WaitForWake();
+    bool TakeQueuedEvent(DisplayEvent* event);
+    bool Dispatch(XEvent& xevent, DisplayEvent* event);
+    bool OnClientMessage(XEvent& xevent, DisplayEvent* event);
+    bool OnConfigureNotify(XEvent& xevent, DisplayEvent* event);
+    bool OnReparentNotify(XEvent& xevent, DisplayEvent* event);
+    bool OnKeyPress(XEvent& xevent, DisplayEvent* event);
+    bool OnButtonPress(XEvent& xevent, DisplayEvent* event);
+    bool OnScreenChange(XEvent& xevent, DisplayEvent* event);
+    // Reports a root position of the window as a move unless it echoes ours.
+    bool RootPositionSeen(X11Placement& placement, int32 x, int32 y, DisplayEvent* event);
+    X11Placement* FindPlacement(Window window); // the window lock is held
+    void ReadScreenFrame();
+    void BeginTrap();
+    bool EndTrap();
+
+    ::Display* fDisplay = nullptr;
+    int fWakeFd = -1;
+    std::atomic<bool> fInterrupted{false};
+    std::atomic<bool> fLost{false};
+    bool fLossReported = false;
+    X11Atoms fAtoms{};
+    Window fRoot = None;
+    Visual* fVisual = nullptr;
+    int fDepth = 0;
+    Colormap fColormap = None;
+    bool fSharedMemory = false;
+    int fRandrEventBase = -1;
+    bool fRandrMonitors = false;
+    std::string fInstance;
+    std::string fClassName;
+
+    mutable std::mutex fScreenLock;
+    int32 fScreenX = 0;
+    int32 fScreenY = 0;
+    int32 fScreenWidth = 0;
+    int32 fScreenHeight = 0;
+
+    std::mutex fWindowsLock;
+    std::vector<X11Placement*> fPlacements;
+    std::vector<unsigned long> fIcons; // format-32 property data is long
+
+    // An error trap for TryRequest, used with the display locked.
+    unsigned long fTrapSerial = 0;
+    bool fTrapping = false;
+    int fTrappedError = 0;
+
+    std::atomic<int64> fFlushes{0};
+    std::atomic<int64> fPresents{0};
+};
+
+} // namespace BPrivate
+
+#endif // _X11_BACKEND_H

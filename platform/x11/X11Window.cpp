@@ -1,0 +1,312 @@
+#include "x11/X11Window.h"
+
+#include <InterfaceDefs.h>
+
+#include <X11/Xatom.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+namespace BPrivate {
+
+namespace {
+
+// X carries positions in 16 bits. The window keeps its float frame itself;
+// the server only ever gets the nearest position it can hold.
+int32 ToXCoordinate(float value) {
+    if (std::isnan(value))
+        return 0;
+    return int32(std::clamp(std::floor(value + 0.5f), float(SHRT_MIN), float(SHRT_MAX)));
+}
+
+int32 ToXSize(int32 size) {
+    return std::clamp(size, int32(1), int32(SHRT_MAX));
+}
+
+// The window manager functions of the Motif hints.
+enum : unsigned long {
+    kMotifHintsFunctions = 1,
+    kMotifFunctionResize = 2,
+    kMotifFunctionMove = 4,
+    kMotifFunctionMinimize = 8,
+    kMotifFunctionMaximize = 16,
+    kMotifFunctionClose = 32,
+};
+
+} // namespace
+
+X11Window::X11Window(X11Backend& backend, const DisplayWindowSpec& spec)
+    : fBackend(backend), fDisplay(backend.Connection()), fFlags(spec.flags),
+      fWidth(ToXSize(int32(std::floor(spec.frame.Width() + 0.5f)) + 1)),
+      fHeight(ToXSize(int32(std::floor(spec.frame.Height() + 0.5f)) + 1)) {
+    if (backend.Lost())
+        return;
+    int32 originX, originY;
+    backend.ScreenOrigin(&originX, &originY);
+    fRootX = ToXCoordinate(spec.frame.left + float(originX));
+    fRootY = ToXCoordinate(spec.frame.top + float(originY));
+
+    fPixmap = XCreatePixmap(fDisplay, backend.Root(), unsigned(fWidth), unsigned(fHeight),
+                            unsigned(backend.Depth()));
+    XGCValues values{};
+    values.graphics_exposures = False;
+    values.foreground = 0xffffff; // new store pixels are white
+    fGC = XCreateGC(fDisplay, fPixmap, GCGraphicsExposures | GCForeground, &values);
+    XFillRectangle(fDisplay, fPixmap, fGC, 0, 0, unsigned(fWidth), unsigned(fHeight));
+
+    XSetWindowAttributes attributes{};
+    attributes.background_pixmap = fPixmap;
+    attributes.border_pixel = 0;
+    attributes.colormap = backend.ColormapFor();
+    attributes.event_mask = StructureNotifyMask | KeyPressMask | ButtonPressMask;
+    fWindow =
+        XCreateWindow(fDisplay, backend.Root(), fRootX, fRootY, unsigned(fWidth), unsigned(fHeight),
+                      0, backend.Depth(), InputOutput, backend.TrueColorVisual(),
+                      CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &attributes);
+
+    fPlacement.window = fWindow;
+    fPlacement.id = spec.id;
+    fPlacement.width = fWidth;
+    fPlacement.height = fHeight;
+    fPlacement.knownX = fRootX;
+    fPlacement.knownY = fRootY;
+    backend.AddPlacement(&fPlacement);
+
+    SetProperties(spec);
+    fImage.Reset(backend, fWidth, fHeight);
+    fBackend.Flush();
+    fStatus = B_OK;
+}
+
+X11Window::~X11Window() {
+    if (fWindow == None)
+        return;
+    // From here on the display thread drops events for this window.
+    fBackend.RemovePlacement(&fPlacement);
+    if (fBackend.Lost())
+        return;
+    XDestroyWindow(fDisplay, fWindow);
+    XFreePixmap(fDisplay, fPixmap);
+    XFreeGC(fDisplay, fGC);
+    fBackend.Flush();
+}
+
+void X11Window::SetProperties(const DisplayWindowSpec& spec) {
+    const X11Atoms& atoms = fBackend.Atoms();
+
+    Atom protocols[] = {atoms.wmDeleteWindow};
+    XSetWMProtocols(fDisplay, fWindow, protocols, 1);
+
+    const std::string& instance = fBackend.Instance();
+    const std::string& className = fBackend.ClassName();
+    XClassHint classHint;
+    classHint.res_name = const_cast<char*>(instance.c_str());
+    classHint.res_class = const_cast<char*>(className.c_str());
+    XSetClassHint(fDisplay, fWindow, &classHint);
+
+    XWMHints wmHints{};
+    wmHints.flags = InputHint | StateHint;
+    wmHints.input = True;
+    wmHints.initial_state = NormalState;
+    XSetWMHints(fDisplay, fWindow, &wmHints);
+
+    Atom type = atoms.netWmWindowTypeNormal;
+    if (spec.look == B_FLOATING_WINDOW_LOOK)
+        type = atoms.netWmWindowTypeUtility;
+    else if (spec.look == B_MODAL_WINDOW_LOOK)
+        type = atoms.netWmWindowTypeDialog;
+    XChangeProperty(fDisplay, fWindow, atoms.netWmWindowType, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&type), 1);
+
+    unsigned long functions = 0;
+    if ((spec.flags & B_NOT_RESIZABLE) == 0)
+        functions |= kMotifFunctionResize;
+    if ((spec.flags & B_NOT_MOVABLE) == 0)
+        functions |= kMotifFunctionMove;
+    if ((spec.flags & B_NOT_MINIMIZABLE) == 0)
+        functions |= kMotifFunctionMinimize;
+    if ((spec.flags & (B_NOT_ZOOMABLE | B_NOT_RESIZABLE)) == 0)
+        functions |= kMotifFunctionMaximize;
+    if ((spec.flags & B_NOT_CLOSABLE) == 0)
+        functions |= kMotifFunctionClose;
+    unsigned long motifHints[5] = {kMotifHintsFunctions, functions, 0, 0, 0};
+    XChangeProperty(fDisplay, fWindow, atoms.motifWmHints, atoms.motifWmHints, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(motifHints), 5);
+
+    unsigned long pid = static_cast<unsigned long>(getpid());
+    XChangeProperty(fDisplay, fWindow, atoms.netWmPid, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&pid), 1);
+    char host[256] = {};
+    if (gethostname(host, sizeof(host) - 1) == 0) {
+        XChangeProperty(fDisplay, fWindow, XA_WM_CLIENT_MACHINE, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(host), int(strlen(host)));
+    }
+
+    fBackend.ApplyIcons(fWindow);
+    SetTitle(spec.title);
+    WriteSizeHints();
+}
+
+void X11Window::SetTitle(const char* title) {
+    if (fBackend.Lost())
+        return;
+    if (title == nullptr)
+        title = "";
+    const X11Atoms& atoms = fBackend.Atoms();
+    const auto length = int(strlen(title));
+    XChangeProperty(fDisplay, fWindow, atoms.netWmName, atoms.utf8String, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title), length);
+    // WM_NAME for window managers that do not read UTF-8 titles: Latin-1
+    // where the title fits, compound text otherwise.
+    XTextProperty name{};
+    char* list[] = {const_cast<char*>(title)};
+    if (Xutf8TextListToTextProperty(fDisplay, list, 1, XStdICCTextStyle, &name) >= Success) {
+        XSetWMName(fDisplay, fWindow, &name);
+        XFree(name.value);
+    }
+    fBackend.Flush();
+}
+
+void X11Window::MoveTo(BPoint leftTop) {
+    if (fBackend.Lost())
+        return;
+    int32 originX, originY;
+    fBackend.ScreenOrigin(&originX, &originY);
+    fRootX = ToXCoordinate(leftTop.x + float(originX));
+    fRootY = ToXCoordinate(leftTop.y + float(originY));
+    fBackend.WithPlacement(&fPlacement, [this](X11Placement& placement) {
+        if (placement.knownX == fRootX && placement.knownY == fRootY && placement.pendingCount == 0)
+            return;
+        placement.AddPending(fRootX, fRootY);
+        placement.knownX = fRootX;
+        placement.knownY = fRootY;
+    });
+    XMoveWindow(fDisplay, fWindow, fRootX, fRootY);
+    if (!fVisible)
+        WriteSizeHints();
+    fBackend.Flush();
+}
+
+void X11Window::ResizeTo(int32 width, int32 height) {
+    if (fBackend.Lost())
+        return;
+    width = ToXSize(width);
+    height = ToXSize(height);
+    if (width == fWidth && height == fHeight)
+        return;
+    const Pixmap old = fPixmap;
+    fPixmap = XCreatePixmap(fDisplay, fBackend.Root(), unsigned(width), unsigned(height),
+                            unsigned(fBackend.Depth()));
+    XFillRectangle(fDisplay, fPixmap, fGC, 0, 0, unsigned(width), unsigned(height));
+    XSetWindowBackgroundPixmap(fDisplay, fWindow, fPixmap);
+    XFreePixmap(fDisplay, old);
+    fWidth = width;
+    fHeight = height;
+    fBackend.WithPlacement(&fPlacement, [&](X11Placement& placement) {
+        placement.width = width;
+        placement.height = height;
+    });
+    // The hints first: a window manager holding the old minimum and maximum
+    // would refuse the new size.
+    WriteSizeHints();
+    XResizeWindow(fDisplay, fWindow, unsigned(width), unsigned(height));
+    fImage.Reset(fBackend, width, height);
+    fBackend.Flush();
+}
+
+void X11Window::SetSizeLimits(int32 minWidth, int32 maxWidth, int32 minHeight, int32 maxHeight) {
+    if (fBackend.Lost())
+        return;
+    fMinWidth = ToXSize(minWidth);
+    fMaxWidth = std::max(fMinWidth, ToXSize(maxWidth));
+    fMinHeight = ToXSize(minHeight);
+    fMaxHeight = std::max(fMinHeight, ToXSize(maxHeight));
+    WriteSizeHints();
+    fBackend.Flush();
+}
+
+void X11Window::WriteSizeHints() {
+    XSizeHints hints{};
+    // The position is the content area's, whatever frame a window manager
+    // adds (StaticGravity), and it is ours to choose (USPosition), so the
+    // window appears exactly where MoveTo put it.
+    hints.flags = USPosition | PPosition | PSize | PWinGravity | PMinSize | PMaxSize;
+    hints.x = fRootX;
+    hints.y = fRootY;
+    hints.width = fWidth;
+    hints.height = fHeight;
+    hints.win_gravity = StaticGravity;
+    if ((fFlags & B_NOT_RESIZABLE) != 0) {
+        hints.min_width = hints.max_width = fWidth;
+        hints.min_height = hints.max_height = fHeight;
+    } else {
+        hints.min_width = fMinWidth;
+        hints.max_width = fMaxWidth;
+        hints.min_height = fMinHeight;
+        hints.max_height = fMaxHeight;
+    }
+    XSetWMNormalHints(fDisplay, fWindow, &hints);
+}
+
+void X11Window::SetVisible(bool visible) {
+    if (fBackend.Lost() || visible == fVisible)
+        return;
+    fVisible = visible;
+    fBackend.WithPlacement(&fPlacement,
+                           [visible](X11Placement& placement) { placement.shown = visible; });
+    if (visible) {
+        WriteSizeHints();
+        XMapRaised(fDisplay, fWindow);
+    } else {
+        XUnmapWindow(fDisplay, fWindow);
+        // A window manager learns of a withdrawal from a synthetic unmap.
+        XEvent unmap{};
+        unmap.xunmap.type = UnmapNotify;
+        unmap.xunmap.event = fBackend.Root();
+        unmap.xunmap.window = fWindow;
+        XSendEvent(fDisplay, fBackend.Root(), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &unmap);
+    }
+    fBackend.Flush();
+}
+
+void X11Window::Activate() {
+    if (fBackend.Lost() || !fVisible)
+        return;
+    XRaiseWindow(fDisplay, fWindow);
+    // Under a window manager, ask it to raise and focus the window. Source 2
+    // says a user asked for it, so focus-stealing prevention lets it through.
+    XEvent message{};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = fWindow;
+    message.xclient.message_type = fBackend.Atoms().netActiveWindow;
+    message.xclient.format = 32;
+    message.xclient.data.l[0] = 2;
+    message.xclient.data.l[1] = CurrentTime;
+    XSendEvent(fDisplay, fBackend.Root(), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &message);
+    fBackend.Flush();
+}
+
+void X11Window::Present(const BackingStore& store, const PixelRect* rects, int32 count) {
+    if (count <= 0 || fBackend.Lost())
+        return;
+    const PixelRect area = store.Bounds() & PixelRect{0, 0, fWidth - 1, fHeight - 1};
+    for (int32 i = 0; i < count; i++) {
+        const PixelRect rect = rects[i] & area;
+        if (!rect.IsValid())
+            continue;
+        fImage.Put(fPixmap, fGC, store, rect);
+        // The pixmap is the background: clearing repaints from it.
+        XClearArea(fDisplay, fWindow, rect.left, rect.top, unsigned(rect.Width()),
+                   unsigned(rect.Height()), False);
+    }
+    fBackend.CountPresent();
+    fBackend.Flush();
+}
+
+} // namespace BPrivate

@@ -1,0 +1,402 @@
+// The X11 display under a real server: a platform window driven by x11_probe,
+// looked at from the outside as a user and a window manager see it.
+// GoogleTest before Xlib, whose macros (Bool, None) would clash with it.
+#include <gtest/gtest.h>
+
+#include "E2eHarness.h"
+
+#include <X11/Xatom.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+namespace {
+
+constexpr int kWait = 10000;
+constexpr const char* kTitle = "Sorvane probe";
+constexpr uint32_t kRed = 0xff0000;
+constexpr uint32_t kBlue = 0x0000ff;
+
+struct BRectLike {
+    float left = 0, top = 0, right = 0, bottom = 0;
+};
+
+struct Traffic {
+    unsigned long long requests = 0;
+    long long flushes = 0;
+    long long presents = 0;
+    int sharedMemory = -1;
+};
+
+// One server (with or without openbox), one probe window on it, and the
+// test's own connection.
+class ProbeSession {
+public:
+    explicit ProbeSession(const E2e::XServerOptions& options) : server(options) {
+        if (!server.Ready())
+            return;
+        probe = std::make_unique<E2e::Process>(std::vector<std::string>{X11_PROBE},
+                                               server.Environment(home), true);
+        x = std::make_unique<E2e::XClient>(server.Name());
+    }
+
+    // Sends a command and returns its answer, which starts with expect.
+    std::string Command(const std::string& command, const std::string& expect = "ok") {
+        std::string answer;
+        probe->WriteLine(command);
+        EXPECT_TRUE(probe->ReadLineStartingWith(expect, &answer, kWait))
+            << "no answer to " << command << "; stderr: " << probe->Stderr();
+        return answer;
+    }
+
+    std::string Notice(const std::string& what) {
+        std::string line;
+        EXPECT_TRUE(probe->ReadLineStartingWith("notice " + what, &line, kWait))
+            << "no notice " << what << "; stderr: " << probe->Stderr();
+        return line;
+    }
+
+    Window Show() {
+        Command("show");
+        window = x->WaitForWindow(kTitle, kWait);
+        EXPECT_NE(window, None) << "no window titled " << kTitle;
+        return window;
+    }
+
+    BRectLike Frame();
+
+    Traffic ReadTraffic() {
+        Traffic t;
+        const std::string line = Command("traffic", "traffic");
+        sscanf(line.c_str(), "traffic %llu %lld %lld %d", &t.requests, &t.flushes, &t.presents,
+               &t.sharedMemory);
+        return t;
+    }
+
+    bool WaitForPosition(int wantX, int wantY) {
+        int atX = 0, atY = 0;
+        const bool there = E2e::WaitUntil(
+            [&] { return x->RootPosition(window, &atX, &atY) && atX == wantX && atY == wantY; },
+            kWait);
+        if (!there)
+            ADD_FAILURE() << "window at (" << atX << ", " << atY << "), not (" << wantX << ", "
+                          << wantY << ")";
+        return there;
+    }
+
+    bool WaitForPixel(int px, int py, uint32_t want) {
+        return E2e::WaitUntil([&] { return x->ScreenPixel(px, py) == want; }, kWait);
+    }
+
+    E2e::TestHome home;
+    E2e::XServer server;
+    std::unique_ptr<E2e::Process> probe;
+    std::unique_ptr<E2e::XClient> x;
+    Window window = None;
+};
+
+BRectLike ParseRect(const std::string& line, const char* prefix) {
+    BRectLike r;
+    const std::string format = std::string(prefix) + " %f %f %f %f";
+    sscanf(line.c_str(), format.c_str(), &r.left, &r.top, &r.right, &r.bottom);
+    return r;
+}
+
+BRectLike ProbeSession::Frame() {
+    return ParseRect(Command("frame", "frame"), "frame");
+}
+
+std::string ManagerName(const ::testing::TestParamInfo<bool>& info) {
+    return info.param ? "UnderOpenbox" : "WithoutWindowManager";
+}
+
+class X11WindowTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        E2e::XServerOptions options;
+        options.windowManager = GetParam();
+        session = std::make_unique<ProbeSession>(options);
+        ASSERT_TRUE(session->server.Ready()) << session->server.Failure();
+    }
+    std::unique_ptr<ProbeSession> session;
+};
+
+INSTANTIATE_TEST_SUITE_P(Managers, X11WindowTest, ::testing::Values(false, true), ManagerName);
+
+TEST_P(X11WindowTest, WindowCarriesTitleTypeClassAndFixedSize) {
+    ProbeSession& s = *session;
+    const Window w = s.Show();
+    ASSERT_NE(w, None);
+    E2e::XClient& x = *s.x;
+
+    EXPECT_EQ(x.StringProperty(w, "_NET_WM_NAME"), kTitle);
+    EXPECT_EQ(x.StringProperty(w, "WM_NAME"), kTitle);
+    EXPECT_EQ(x.AtomProperty(w, "_NET_WM_WINDOW_TYPE"),
+              std::vector<std::string>{"_NET_WM_WINDOW_TYPE_UTILITY"});
+    std::string instance, className;
+    ASSERT_TRUE(x.Class(w, &instance, &className));
+    EXPECT_EQ(instance, "x11_probe");
+    EXPECT_EQ(className, "X11_probe");
+    const std::vector<std::string> protocols = x.AtomProperty(w, "WM_PROTOCOLS");
+    EXPECT_NE(std::find(protocols.begin(), protocols.end(), "WM_DELETE_WINDOW"), protocols.end());
+
+    XSizeHints hints{};
+    ASSERT_TRUE(x.NormalHints(w, &hints));
+    EXPECT_TRUE(hints.flags & PMinSize);
+    EXPECT_TRUE(hints.flags & PMaxSize);
+    EXPECT_EQ(hints.min_width, 60);
+    EXPECT_EQ(hints.max_width, 60);
+    EXPECT_EQ(hints.min_height, 40);
+    EXPECT_EQ(hints.max_height, 40);
+    EXPECT_TRUE(hints.flags & PWinGravity);
+    EXPECT_EQ(hints.win_gravity, StaticGravity);
+    EXPECT_TRUE(hints.flags & USPosition);
+
+    // Motif functions: move (4), minimise (8) and close (32); no resize (2), no maximise (16).
+    const std::vector<long> motif = x.CardinalProperty(w, "_MOTIF_WM_HINTS");
+    ASSERT_EQ(motif.size(), 5u);
+    EXPECT_EQ(motif[0] & 1, 1);
+    EXPECT_EQ(motif[1], 4 | 8 | 32);
+
+    if (GetParam()) {
+        // What the window manager made of it.
+        std::vector<std::string> allowed;
+        E2e::WaitUntil(
+            [&] {
+                allowed = x.AtomProperty(w, "_NET_WM_ALLOWED_ACTIONS");
+                return !allowed.empty();
+            },
+            kWait);
+        for (const char* forbidden : {"_NET_WM_ACTION_MAXIMIZE_HORZ",
+                                      "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE"}) {
+            SCOPED_TRACE(forbidden);
+            EXPECT_EQ(std::find(allowed.begin(), allowed.end(), forbidden), allowed.end());
+        }
+        for (const char* kept : {"_NET_WM_ACTION_MOVE", "_NET_WM_ACTION_CLOSE"}) {
+            SCOPED_TRACE(kept);
+            EXPECT_NE(std::find(allowed.begin(), allowed.end(), kept), allowed.end());
+        }
+    }
+
+    // A title beyond ASCII: UTF-8 for EWMH, Latin-1 where WM_NAME can hold it.
+    s.Command("title Gr\xc3\xbc\xc3\x9f"
+              "e");
+    EXPECT_TRUE(E2e::WaitUntil(
+        [&] {
+            return x.StringProperty(w, "_NET_WM_NAME") == "Gr\xc3\xbc\xc3\x9f"
+                                                          "e";
+        },
+        kWait));
+    EXPECT_EQ(x.StringProperty(w, "WM_NAME"), "Gr\xfc\xdf"
+                                              "e");
+}
+
+TEST_P(X11WindowTest, MoveToPlacesTheContentAreaExactly) {
+    ProbeSession& s = *session;
+    s.Command("move 100 200");
+    ASSERT_NE(s.Show(), None);
+    EXPECT_TRUE(s.WaitForPosition(100, 200));
+
+    struct Case {
+        float x, y;
+    };
+    for (const Case c : {Case{300, 250}, Case{0, 0}, Case{880, 718}, Case{-20, 10}}) {
+        SCOPED_TRACE(testing::Message() << "MoveTo(" << c.x << ", " << c.y << ")");
+        s.Command("move " + std::to_string(c.x) + " " + std::to_string(c.y));
+        EXPECT_TRUE(s.WaitForPosition(int(c.x), int(c.y)));
+        const BRectLike frame = s.Frame();
+        EXPECT_EQ(frame.left, c.x);
+        EXPECT_EQ(frame.top, c.y);
+    }
+}
+
+TEST_P(X11WindowTest, FarPositionsAreKeptAndOnlyClampedForX) {
+    ProbeSession& s = *session;
+    ASSERT_NE(s.Show(), None);
+    struct Case {
+        const char* command;
+        float x, y;
+    };
+    for (const Case c :
+         {Case{"move 1000000 1999990", 1000000, 1999990}, Case{"move -70000 5", -70000, 5}}) {
+        SCOPED_TRACE(c.command);
+        s.Command(c.command);
+        // Let the server's answers to the move arrive before asking.
+        s.Command("screen", "screen");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const BRectLike frame = s.Frame();
+        EXPECT_EQ(frame.left, c.x);
+        EXPECT_EQ(frame.top, c.y);
+    }
+    if (!GetParam()) {
+        int atX = 0, atY = 0;
+        ASSERT_TRUE(s.x->RootPosition(s.window, &atX, &atY));
+        EXPECT_EQ(atX, -32768);
+        EXPECT_EQ(atY, 5);
+    }
+}
+
+TEST_P(X11WindowTest, MoveByAnotherClientIsReportedAsTheNewFrame) {
+    ProbeSession& s = *session;
+    s.Command("move 50 60");
+    ASSERT_NE(s.Show(), None);
+    ASSERT_TRUE(s.WaitForPosition(50, 60));
+    // Without a window manager this moves the window itself; under one it is
+    // a request the manager carries out, as for a drag.
+    XMoveWindow(s.x->Connection(), s.window, 400, 300);
+    XSync(s.x->Connection(), False);
+    ASSERT_TRUE(s.WaitForPosition(400, 300));
+    BRectLike frame;
+    EXPECT_TRUE(E2e::WaitUntil(
+        [&] {
+            frame = s.Frame();
+            return frame.left == 400 && frame.top == 300;
+        },
+        kWait))
+        << "frame " << frame.left << ", " << frame.top;
+    EXPECT_EQ(frame.right - frame.left, 59);
+}
+
+TEST_P(X11WindowTest, PresentedPixelsReachTheScreenAndExposesNeedNoDraw) {
+    ProbeSession& s = *session;
+    s.Command("move 200 100");
+    ASSERT_NE(s.Show(), None);
+    ASSERT_TRUE(s.WaitForPosition(200, 100));
+    EXPECT_TRUE(s.WaitForPixel(200, 100, kRed));
+    EXPECT_EQ(s.x->ScreenPixel(229, 139), kRed);
+    EXPECT_EQ(s.x->ScreenPixel(230, 100), kBlue);
+    EXPECT_EQ(s.x->ScreenPixel(259, 139), kBlue);
+
+    s.Command("paint 10 10 12 11 0 255 0");
+    EXPECT_TRUE(s.WaitForPixel(210, 110, 0x00ff00));
+    EXPECT_EQ(s.x->ScreenPixel(212, 111), 0x00ff00u);
+    EXPECT_EQ(s.x->ScreenPixel(213, 111), kRed);
+
+    const std::string before = s.Command("draws", "draws");
+    s.x->CoverAndUncover(190, 90, 100, 70);
+    EXPECT_TRUE(s.WaitForPixel(200, 100, kRed));
+    EXPECT_EQ(s.x->ScreenPixel(211, 110), 0x00ff00u);
+    EXPECT_EQ(s.x->ScreenPixel(259, 139), kBlue);
+    EXPECT_EQ(s.Command("draws", "draws"), before);
+}
+
+TEST_P(X11WindowTest, DeleteWindowMessageAsksTheWindowToClose) {
+    ProbeSession& s = *session;
+    s.Command("move 120 130");
+    ASSERT_NE(s.Show(), None);
+    E2e::SendDeleteWindow(s.x->Connection(), s.window);
+    const BRectLike frame = ParseRect(s.Notice("quit-requested"), "notice quit-requested");
+    EXPECT_EQ(frame.left, 120);
+    EXPECT_EQ(frame.top, 130);
+    EXPECT_TRUE(E2e::WaitUntil([&] { return !s.x->Exists(s.window); }, kWait));
+}
+
+TEST_P(X11WindowTest, ActivateBringsTheWindowToTheFront) {
+    ProbeSession& s = *session;
+    ASSERT_NE(s.Show(), None);
+    ::Display* d = s.x->Connection();
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = 0x00ff00;
+    const Window other = XCreateWindow(d, s.x->Root(), 0, 0, 100, 100, 0, CopyFromParent,
+                                       InputOutput, CopyFromParent, CWBackPixel, &attributes);
+    XStoreName(d, other, "cover");
+    XMapRaised(d, other);
+    XSync(d, False);
+    ASSERT_NE(s.x->WaitForWindow("cover", kWait), None);
+    const auto ours = [&] { return s.x->TopLevelOf(s.window); };
+    const auto theirs = [&] { return s.x->TopLevelOf(other); };
+    const auto oursOnTop = [&] {
+        const std::vector<Window> order = s.x->Stacking();
+        const auto a = std::find(order.begin(), order.end(), ours());
+        const auto b = std::find(order.begin(), order.end(), theirs());
+        return a != order.end() && b != order.end() && a > b;
+    };
+    ASSERT_TRUE(E2e::WaitUntil([&] { return !oursOnTop(); }, kWait));
+    s.Command("activate");
+    EXPECT_TRUE(E2e::WaitUntil(oursOnTop, kWait));
+    XDestroyWindow(d, other);
+    XSync(d, False);
+}
+
+TEST_P(X11WindowTest, IconsReachTheWindow) {
+    ProbeSession& s = *session;
+    ASSERT_NE(s.Show(), None);
+    s.Command("icons");
+    std::vector<long> icon;
+    ASSERT_TRUE(E2e::WaitUntil(
+        [&] {
+            icon = s.x->CardinalProperty(s.window, "_NET_WM_ICON");
+            return !icon.empty();
+        },
+        kWait));
+    ASSERT_EQ(icon.size(), size_t(2 + 16 * 16 + 2 + 32 * 32));
+    EXPECT_EQ(icon[0], 16);
+    EXPECT_EQ(icon[1], 16);
+    // Format-32 data comes back as long, sign-extended: compare 32 bits.
+    EXPECT_EQ(uint32_t(icon[2]), 0xff00ff00u);
+    EXPECT_EQ(icon[2 + 256], 32);
+    EXPECT_EQ(icon[3 + 256], 32);
+    EXPECT_EQ(uint32_t(icon.back()), 0xffff0000u);
+}
+
+TEST_P(X11WindowTest, ShrunkScreenIsReportedWithItsNewFrame) {
+    ProbeSession& s = *session;
+    ASSERT_NE(s.Show(), None);
+    EXPECT_EQ(s.Command("screen", "screen"), "screen 0.0 0.0 1023.0 767.0");
+    ASSERT_TRUE(s.server.SetScreenSize(800, 600));
+    EXPECT_EQ(s.Notice("screen-changed"), "notice screen-changed 0.0 0.0 799.0 599.0");
+    EXPECT_EQ(s.Command("screen", "screen"), "screen 0.0 0.0 799.0 599.0");
+}
+
+TEST_P(X11WindowTest, LosingTheServerIsReportedOnceAndEverythingAfterIsHarmless) {
+    ProbeSession& s = *session;
+    s.Command("move 1000000 30");
+    ASSERT_NE(s.Show(), None);
+    s.server.KillServer();
+    // The platform's own frame survives: the move and resize after the loss
+    // are kept, nothing reaches a server.
+    EXPECT_EQ(s.Notice("lost"), "notice lost 5.0 5.0 25.0 25.0");
+    EXPECT_EQ(s.probe->Wait(kWait), 0);
+    const std::string errors = s.probe->Stderr();
+    EXPECT_EQ(errors, "x11_probe: lost the connection to the X server\n");
+}
+
+// A tick that paints what is already there sends nothing and flushes nothing.
+class X11TrafficTest : public ::testing::TestWithParam<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(Transfers, X11TrafficTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "SharedMemory" : "PlainImages";
+                         });
+
+TEST_P(X11TrafficTest, UnchangedPulsesSendNothingAndChangesAreShown) {
+    E2e::XServerOptions options;
+    if (!GetParam())
+        options.extraArguments = {"-extension", "MIT-SHM"};
+    ProbeSession s(options);
+    ASSERT_TRUE(s.server.Ready()) << s.server.Failure();
+    s.Command("move 10 10");
+    ASSERT_NE(s.Show(), None);
+    ASSERT_TRUE(s.WaitForPixel(10, 10, kRed));
+    EXPECT_EQ(s.x->ScreenPixel(69, 49), kBlue);
+
+    const Traffic before = s.ReadTraffic();
+    EXPECT_EQ(before.sharedMemory, GetParam() ? 1 : 0);
+    s.Command("steady 10");
+    s.Notice("steady-done");
+    const Traffic after = s.ReadTraffic();
+    EXPECT_EQ(after.requests, before.requests);
+    EXPECT_EQ(after.flushes, before.flushes);
+    EXPECT_EQ(after.presents, before.presents);
+
+    s.Command("paint 0 0 3 3 255 255 0");
+    EXPECT_TRUE(s.WaitForPixel(13, 13, 0xffff00));
+    const Traffic painted = s.ReadTraffic();
+    EXPECT_EQ(painted.presents, after.presents + 1);
+    EXPECT_GT(painted.requests, after.requests);
+}
+
+} // namespace
