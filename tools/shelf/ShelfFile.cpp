@@ -85,10 +85,10 @@ status_t ReplaceFile(const std::string& path, const std::string& bytes) {
     int error = 0;
     while (done < bytes.size() && error == 0) {
         const ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno != EINTR)
-            error = errno;
-        else if (written > 0)
+        if (written > 0)
             done += size_t(written);
+        else if (written == 0 || errno != EINTR)
+            error = written == 0 ? EIO : errno;
     }
     if (error == 0 && fsync(fd) != 0)
         error = errno;
