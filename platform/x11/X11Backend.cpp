@@ -24,9 +24,17 @@ namespace BPrivate {
 
 namespace {
 
-// Backends by connection, for Xlib's handlers, which are process-wide.
-std::mutex sBackendsLock;
-std::vector<X11Backend*> sBackends;
+// Backends by connection, for Xlib's handlers, which are process-wide. Never
+// destroyed: a display may outlive the other statics of the process.
+struct BackendRegistry {
+    std::mutex lock;
+    std::vector<X11Backend*> backends;
+};
+
+BackendRegistry& Backends() {
+    static BackendRegistry* registry = new BackendRegistry;
+    return *registry;
+}
 
 // The executable's own name names our windows' class ("sorvane", "Sorvane").
 std::string ExecutableName() {
@@ -126,8 +134,8 @@ status_t X11Backend::Open(const char* name, std::unique_ptr<DisplayBackend>* dis
 
 status_t X11Backend::Setup(std::string* error) {
     {
-        std::lock_guard lock(sBackendsLock);
-        sBackends.push_back(this);
+        std::lock_guard lock(Backends().lock);
+        Backends().backends.push_back(this);
     }
     XSetErrorHandler(&X11Backend::OnError);
     XSetIOErrorHandler(&X11Backend::OnIOError);
@@ -213,8 +221,8 @@ status_t X11Backend::Setup(std::string* error) {
 
 X11Backend::~X11Backend() {
     {
-        std::lock_guard lock(sBackendsLock);
-        std::erase(sBackends, this);
+        std::lock_guard lock(Backends().lock);
+        std::erase(Backends().backends, this);
     }
     // After a loss Xlib's display lock never comes free again, so closing
     // would hang: the connection's memory stays until the process ends.
@@ -235,8 +243,8 @@ int X11Backend::OnError(::Display* display, XErrorEvent* error) {
     if (error->error_code == BadWindow || error->error_code == BadDrawable)
         return 0;
     {
-        std::lock_guard lock(sBackendsLock);
-        for (X11Backend* backend : sBackends) {
+        std::lock_guard lock(Backends().lock);
+        for (X11Backend* backend : Backends().backends) {
             if (backend->fDisplay == display && backend->fTrapping &&
                 error->serial >= backend->fTrapSerial) {
                 backend->fTrappedError = error->error_code;
