@@ -99,6 +99,8 @@ private:
     bigtime_t fTimerPeriod = 0;
     Clock::time_point fTimerBase;
     Clock::time_point fNextDeadline;
+    // Set when the timer changes, so that a waiting loop takes the new period.
+    bool fTimerChanged = false;
 
     std::vector<BHandler*> fHandlers;
     std::thread fThread;

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ class WindowPositionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         BPrivate::Testing::UseOffscreenDisplay(1024, 768);
+        fApp = std::make_unique<BApplication>("application/x-vnd.Dravik-Sorvane-test");
         char base[] = "/tmp/sorvane-settings-XXXXXX";
         ASSERT_NE(mkdtemp(base), nullptr);
         fDirectory = base;
@@ -63,7 +65,7 @@ protected:
         return fWindow->Frame().LeftTop();
     }
 
-    BApplication fApp{"application/x-vnd.Dravik-Sorvane-test"};
+    std::unique_ptr<BApplication> fApp;
     std::string fDirectory;
     TVaxenWindow* fWindow = nullptr;
 };

@@ -1,68 +1,189 @@
 #include <Application.h>
 
 #include "WindowRegistry.h"
+#include "appinfo/SingleLaunch.h"
+#include "display/DisplayBackend.h"
+#include "x11/OpenX11Display.h"
 
+#include <AppFileInfo.h>
 #include <Message.h>
 
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <future>
+#include <string>
+#include <thread>
 #include <vector>
 
 BApplication* be_app = nullptr;
 
 namespace {
 
-// Termination signals are taken by one thread with sigwait and turned into
-// B_QUIT_REQUESTED, so nothing is done from a signal handler. Every thread
-// the platform starts later inherits the blocked mask.
-class QuitSignals {
+// One thread, blocked in poll, serves what arrives from outside: the
+// termination signals, taken through a signalfd and turned into
+// B_QUIT_REQUESTED (nothing is done in a signal handler), and the requests of
+// later copies of a single-launch program. Every thread the platform starts
+// later inherits the blocked mask.
+class ServiceThread {
 public:
-    QuitSignals() {
-        sigemptyset(&fSignals);
-        sigaddset(&fSignals, SIGTERM);
-        sigaddset(&fSignals, SIGINT);
-        sigaddset(&fSignals, SIGHUP);
-        pthread_sigmask(SIG_BLOCK, &fSignals, &fPrevious);
+    explicit ServiceThread(BPrivate::SingleLaunch* launch) : fLaunch(launch) {
+        sigset_t signals;
+        sigemptyset(&signals);
+        sigaddset(&signals, SIGTERM);
+        sigaddset(&signals, SIGINT);
+        sigaddset(&signals, SIGHUP);
+        pthread_sigmask(SIG_BLOCK, &signals, &fPrevious);
+        fSignalFd = signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
+        fStopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         pthread_attr_t attributes;
         pthread_attr_init(&attributes);
         // The thread only waits; a small stack keeps it from costing memory.
         pthread_attr_setstacksize(&attributes, 64 * 1024);
-        fRunning = pthread_create(&fThread, &attributes, &QuitSignals::Wait, this) == 0;
+        fRunning = pthread_create(&fThread, &attributes, &ServiceThread::Serve, this) == 0;
         pthread_attr_destroy(&attributes);
     }
 
-    ~QuitSignals() {
+    ~ServiceThread() {
         if (fRunning) {
-            fStopping = true;
-            pthread_kill(fThread, SIGHUP);
+            const uint64_t one = 1;
+            (void)!write(fStopFd, &one, sizeof(one));
             pthread_join(fThread, nullptr);
         }
+        close(fStopFd);
+        close(fSignalFd);
         pthread_sigmask(SIG_SETMASK, &fPrevious, nullptr);
     }
 
 private:
-    static void* Wait(void* data) {
-        auto* self = static_cast<QuitSignals*>(data);
+    static void* Serve(void* data) {
+        static_cast<ServiceThread*>(data)->Loop();
+        return nullptr;
+    }
+
+    void Loop() {
+        pollfd fds[3] = {{fStopFd, POLLIN, 0}, {fSignalFd, POLLIN, 0}, {-1, POLLIN, 0}};
+        if (fLaunch != nullptr)
+            fds[2].fd = fLaunch->ListenFd();
         for (;;) {
-            int signal = 0;
-            if (sigwait(&self->fSignals, &signal) != 0 || self->fStopping)
-                return nullptr;
-            if (be_app != nullptr)
-                be_app->PostMessage(B_QUIT_REQUESTED);
+            if (poll(fds, 3, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                return;
+            }
+            if (fds[0].revents != 0)
+                return;
+            if (fds[1].revents != 0) {
+                signalfd_siginfo info;
+                while (read(fSignalFd, &info, sizeof(info)) == sizeof(info))
+                    be_app->PostMessage(B_QUIT_REQUESTED);
+            }
+            if (fds[2].revents != 0)
+                fLaunch->HandleRequests();
         }
     }
 
-    sigset_t fSignals;
+    BPrivate::SingleLaunch* fLaunch;
     sigset_t fPrevious;
+    int fSignalFd = -1;
+    int fStopFd = -1;
     pthread_t fThread;
     bool fRunning = false;
-    std::atomic<bool> fStopping{false};
 };
 
-QuitSignals* sQuitSignals = nullptr;
+ServiceThread* sServiceThread = nullptr;
+BPrivate::SingleLaunch* sSingleLaunch = nullptr;
+
+// A later copy of the program asked this one to come to the front.
+void ActivateWindows(void*) {
+    BPrivate::ForEachWindow(
+        [](BLooper* window, uint64) { window->PostMessage(BPrivate::kActivateWindow); });
+}
+
+// Reads the display's events and hands them to the windows. It never takes a
+// window's lock, so a hook that blocks cannot stall it. Losing the display is
+// a quit like any other.
+class DisplayThread {
+public:
+    explicit DisplayThread(BPrivate::DisplayBackend& display)
+        : fDisplay(display), fThread(&DisplayThread::Loop, this) {}
+
+    ~DisplayThread() {
+        fDisplay.Interrupt();
+        fThread.join();
+    }
+
+private:
+    void Loop() {
+        BPrivate::DisplayEvent event;
+        while (fDisplay.NextEvent(&event) == B_OK) {
+            if (event.kind == BPrivate::DisplayEvent::kDisplayLost) {
+                be_app->PostMessage(B_QUIT_REQUESTED);
+                return;
+            }
+            BPrivate::DeliverDisplayEvent(event);
+        }
+    }
+
+    BPrivate::DisplayBackend& fDisplay;
+    std::thread fThread;
+};
+
+DisplayThread* sDisplayThread = nullptr;
+
+// The X server that DISPLAY names, unless a display has been installed
+// already (tests install an offscreen one). Without a display the program
+// cannot do anything useful: it says why and exits.
+void OpenDisplay() {
+    if (BPrivate::HasDisplay())
+        return;
+    const char* name = std::getenv("DISPLAY");
+    if (name == nullptr || name[0] == '\0') {
+        std::fprintf(stderr, "%s: no display to show the window on: DISPLAY is not set\n",
+                     program_invocation_short_name);
+        std::exit(1);
+    }
+    std::unique_ptr<BPrivate::DisplayBackend> display;
+    std::string error;
+    if (BPrivate::OpenX11Display(&display, &error) != B_OK) {
+        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, error.c_str());
+        std::exit(1);
+    }
+    BPrivate::SetDisplay(std::move(display));
+}
+
+// Gives the display the program's own icons, when its attributes carry them,
+// for the window manager's title bars and task lists.
+void ShowIcons() {
+    BAppFileInfo info;
+    if (info.SetToRunningApp() != B_OK)
+        return;
+    constexpr icon_size kSizes[] = {B_LARGE_ICON, B_MINI_ICON};
+    uint32 pixels[2][32 * 32];
+    BPrivate::DisplayIcon icons[2];
+    int32 count = 0;
+    for (icon_size size : kSizes) {
+        uint8 rgba[32 * 32 * 4];
+        if (info.GetIcon(rgba, sizeof(rgba), size) != B_OK)
+            continue;
+        const int32 side = size;
+        for (int32 i = 0; i < side * side; i++) {
+            const uint8* p = rgba + 4 * i;
+            pixels[count][i] = uint32(p[3]) << 24 | uint32(p[0]) << 16 | uint32(p[1]) << 8 | p[2];
+        }
+        icons[count] = {side, side, pixels[count]};
+        count++;
+    }
+    BPrivate::Display().SetIcons(icons, count);
+}
 
 } // namespace
 
@@ -73,14 +194,30 @@ BApplication::BApplication(const char* signature)
         return;
     }
     be_app = this;
-    sQuitSignals = new QuitSignals;
+    // A program that runs as one copy checks first, before it opens its
+    // display or anything of the system's: a later copy asks the running one
+    // to come to the front and ends here.
+    sSingleLaunch = new BPrivate::SingleLaunch;
+    if (sSingleLaunch->Start() == BPrivate::SingleLaunch::Outcome::kExit)
+        std::exit(0);
+    sSingleLaunch->SetActivateHook(ActivateWindows, nullptr);
+    // Signals are blocked before any other thread starts, so every thread
+    // inherits the mask and only the service thread takes them.
+    sServiceThread = new ServiceThread(sSingleLaunch);
+    OpenDisplay();
+    ShowIcons();
+    sDisplayThread = new DisplayThread(BPrivate::Display());
 }
 
 BApplication::~BApplication() {
     if (be_app != this)
         return;
-    delete sQuitSignals;
-    sQuitSignals = nullptr;
+    delete sDisplayThread;
+    sDisplayThread = nullptr;
+    delete sServiceThread;
+    sServiceThread = nullptr;
+    delete sSingleLaunch;
+    sSingleLaunch = nullptr;
     be_app = nullptr;
 }
 

@@ -176,6 +176,7 @@ void BLooper::SetTimerPeriod(bigtime_t period) {
         fTimerPeriod = period > 0 ? period : 0;
         fTimerBase = Clock::now();
         fNextDeadline = fTimerBase + std::chrono::microseconds(fTimerPeriod);
+        fTimerChanged = true;
     }
     fQueueChanged.notify_one();
 }
@@ -204,11 +205,12 @@ void BLooper::Loop() {
         bool timerDue = false;
         {
             std::unique_lock<std::mutex> queue(fQueueLock);
-            auto ready = [this] { return fQuitting || !fQueue.empty(); };
+            auto ready = [this] { return fQuitting || !fQueue.empty() || fTimerChanged; };
             if (fTimerPeriod > 0)
                 fQueueChanged.wait_until(queue, fNextDeadline, ready);
             else
                 fQueueChanged.wait(queue, ready);
+            fTimerChanged = false;
             if (fQuitting)
                 break;
             batch.swap(fQueue);
@@ -222,6 +224,9 @@ void BLooper::Loop() {
                     fNextDeadline = fTimerBase + (elapsed / period + 1) * period;
                 }
             }
+            // Woken only to take a new timer period: wait again with it.
+            if (batch.empty() && !timerDue)
+                continue;
         }
         Lock();
         for (Entry& entry : batch)

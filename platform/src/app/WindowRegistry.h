@@ -10,6 +10,9 @@ class BLooper;
 
 namespace BPrivate {
 
+// Asks a window to come to the front of the screen.
+inline constexpr uint32 kActivateWindow = '_ACT';
+
 // The process's windows, as the application sees them. A window adds itself
 // when it is built and removes itself when it is destroyed; while a visitor
 // of ForEachWindow runs, no window can finish its destruction. Each

@@ -1,5 +1,6 @@
 #include <Application.h>
 #include <Message.h>
+#include <testing/Offscreen.h>
 
 #include "app/WindowRegistry.h"
 
@@ -60,16 +61,23 @@ bool RunsToQuit(BApplication& app, std::chrono::milliseconds limit = 5000ms) {
     return quit;
 }
 
+// Every application here runs on an offscreen display, installed before the
+// application object is built.
+class ApplicationTest : public ::testing::Test {
+protected:
+    void SetUp() override { BPrivate::Testing::UseOffscreenDisplay(1024, 768); }
+};
+
 } // namespace
 
-TEST(Application, QuitRequestPostedBeforeRunEndsTheLoop) {
+TEST_F(ApplicationTest, QuitRequestPostedBeforeRunEndsTheLoop) {
     BApplication app("application/x-vnd.test-app");
     ASSERT_EQ(be_app, &app);
     app.PostMessage(B_QUIT_REQUESTED);
     EXPECT_TRUE(RunsToQuit(app));
 }
 
-TEST(Application, QuitAsksEveryWindowInItsOwnThreadAndWaitsForThemToClose) {
+TEST_F(ApplicationTest, QuitAsksEveryWindowInItsOwnThreadAndWaitsForThemToClose) {
     BApplication app("application/x-vnd.test-app");
     std::atomic<int> askedA{0}, askedB{0};
     std::atomic<bool> deletedA{false}, deletedB{false};
@@ -83,7 +91,7 @@ TEST(Application, QuitAsksEveryWindowInItsOwnThreadAndWaitsForThemToClose) {
     EXPECT_TRUE(deletedB);
 }
 
-TEST(Application, AWindowThatRefusesKeepsTheApplicationRunning) {
+TEST_F(ApplicationTest, AWindowThatRefusesKeepsTheApplicationRunning) {
     BApplication app("application/x-vnd.test-app");
     std::atomic<int> asked{0};
     std::atomic<bool> deleted{false};
@@ -98,7 +106,7 @@ TEST(Application, AWindowThatRefusesKeepsTheApplicationRunning) {
     EXPECT_TRUE(deleted);
 }
 
-TEST(Application, AWindowAlreadyQuittingIsNotAskedAgain) {
+TEST_F(ApplicationTest, AWindowAlreadyQuittingIsNotAskedAgain) {
     BApplication app("application/x-vnd.test-app");
     std::atomic<int> asked{0};
     std::atomic<bool> deleted{false};
@@ -113,7 +121,7 @@ TEST(Application, AWindowAlreadyQuittingIsNotAskedAgain) {
     EXPECT_TRUE(deleted);
 }
 
-TEST(Application, TerminationSignalsBecomeAQuitRequest) {
+TEST_F(ApplicationTest, TerminationSignalsBecomeAQuitRequest) {
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signal);
         BApplication app("application/x-vnd.test-app");
@@ -123,5 +131,29 @@ TEST(Application, TerminationSignalsBecomeAQuitRequest) {
         kill(getpid(), signal);
         EXPECT_TRUE(RunsToQuit(app));
         EXPECT_EQ(asked, 1);
+    }
+}
+
+// Without a display the program cannot show anything: it says why in one line
+// and exits. Each case runs in a fresh process, where no display has been
+// installed.
+TEST(ApplicationWithoutDisplay, SaysWhyAndExitsWithStatus1) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* display;
+        const char* message;
+    } cases[] = {
+        {nullptr, "DISPLAY is not set"},
+        {"", "DISPLAY is not set"},
+        {":31999", ":31999"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.display != nullptr ? c.display : "(unset)");
+        if (c.display != nullptr)
+            setenv("DISPLAY", c.display, 1);
+        else
+            unsetenv("DISPLAY");
+        EXPECT_EXIT(BApplication("application/x-vnd.test-app"), ::testing::ExitedWithCode(1),
+                    c.message);
     }
 }

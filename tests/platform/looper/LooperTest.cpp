@@ -134,6 +134,18 @@ TEST(Looper, TimerFiresRepeatedlyAndStopsAtZero) {
     looper->Quit();
 }
 
+TEST(Looper, ATimerStartedOnAnIdleRunningLooperFires) {
+    auto* looper = new RecordingLooper;
+    looper->Run();
+    // Let the loop settle into waiting for messages, with no timer.
+    std::this_thread::sleep_for(20ms);
+    looper->StartTimer(5000);
+    EXPECT_TRUE(WaitFor([&] { return looper->fireCount >= 3; }));
+    looper->Lock();
+    EXPECT_EQ(looper->batches, looper->fireCount.load()) << "woken with nothing to do";
+    looper->Quit();
+}
+
 TEST(Looper, MissedDeadlinesAreSkippedNotMadeUpInABurst) {
     auto* looper = new RecordingLooper;
     looper->blockOnFirstFire = true;

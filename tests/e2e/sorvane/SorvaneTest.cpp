@@ -1,0 +1,340 @@
+// The monitor as a user sees it on a real X server: where the window opens,
+// what it saves when it closes, how it answers a smaller screen, a missing
+// sensor, signals, a second start and a vanished server.
+// GoogleTest before Xlib, whose macros (Bool, None) would clash with it.
+#include <gtest/gtest.h>
+
+#include "E2eHarness.h"
+
+#include <sched.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kWait = 10000;
+constexpr const char* kTitle = "BP6 CPU Monitor";
+
+// A report whose readings the screenshot test knows: TEMP1 (the top row) 25
+// degrees, TEMP0 45, TEMP2 55; fans 4500 and 3000 rpm.
+constexpr const char* kReport = "lm78 656\n"
+                                "IN0: 125\nIN1: 125\nIN2: 125\nIN3: 187\nIN4: 198\n"
+                                "IN5: 0\nIN6: 45\nIN7: 125\nIN8: 188\n"
+                                "TEMP0: 45\nTEMP1: 25\nTEMP2: 55\n"
+                                "FAN0: 150\nFAN1: 225\nFAN2: 255\n";
+
+std::vector<unsigned char> LittleEndian(std::initializer_list<float> values) {
+    std::vector<unsigned char> bytes;
+    for (float value : values) {
+        uint32_t bits;
+        std::memcpy(&bits, &value, 4);
+        for (int i = 0; i < 4; i++)
+            bytes.push_back(static_cast<unsigned char>(bits >> (8 * i)));
+    }
+    return bytes;
+}
+
+uint32_t Rgb(int r, int g, int b) {
+    return uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
+}
+
+// One server, one home, and the monitor run in it with a sensor source.
+class Monitor {
+public:
+    explicit Monitor(const E2e::XServerOptions& options = {}) : server(options) {
+        if (server.Ready())
+            x = std::make_unique<E2e::XClient>(server.Name());
+    }
+
+    std::string SettingsPath() const { return home.ConfigHome() + "/Sorvane_settings"; }
+    std::string ReportPath() const { return home.Root() + "/report"; }
+
+    void WriteSettings(const std::vector<unsigned char>& bytes) const {
+        std::ofstream out(SettingsPath(), std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+    std::vector<unsigned char> ReadSettings() const {
+        std::ifstream in(SettingsPath(), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    void WriteReport(const char* text) const { std::ofstream(ReportPath()) << text; }
+
+    std::vector<std::string> Environment(const std::string& source) const {
+        std::vector<std::string> environment = server.Environment(home);
+        environment.push_back("LM78_SOURCE=" + source);
+        return environment;
+    }
+
+    // Starts the monitor and waits for its window.
+    Window Start(const std::string& source = "simulated") {
+        program =
+            std::make_unique<E2e::Process>(std::vector<std::string>{SORVANE}, Environment(source));
+        window = x->WaitForWindow(kTitle, kWait);
+        return window;
+    }
+
+    bool WaitForPosition(int wantX, int wantY) {
+        return E2e::WaitUntil(
+            [&] {
+                int atX = -1, atY = -1;
+                return x->RootPosition(window, &atX, &atY) && atX == wantX && atY == wantY;
+            },
+            kWait);
+    }
+
+    // Ends the monitor politely, as a window manager's close button does.
+    int Close() {
+        E2e::SendDeleteWindow(x->Connection(), window);
+        return program->Wait(kWait);
+    }
+
+    E2e::TestHome home;
+    E2e::XServer server;
+    std::unique_ptr<E2e::XClient> x;
+    std::unique_ptr<E2e::Process> program;
+    Window window = None;
+};
+
+#define ASSERT_SERVER(m) ASSERT_TRUE((m).server.Ready()) << (m).server.Failure()
+
+} // namespace
+
+TEST(Sorvane, FirstStartOpensInTheBottomRightCornerAndACloseSavesEightBytes) {
+    Monitor m;
+    ASSERT_SERVER(m);
+    ASSERT_NE(m.Start(), None);
+    EXPECT_TRUE(m.WaitForPosition(880, 718));
+    int width = 0, height = 0;
+    ASSERT_TRUE(m.x->Size(m.window, &width, &height));
+    EXPECT_EQ(width, 215);
+    EXPECT_EQ(height, 47);
+    EXPECT_EQ(m.Close(), 0) << m.program->Stderr();
+    EXPECT_EQ(m.ReadSettings(), LittleEndian({880, 718}));
+}
+
+TEST(Sorvane, TheNextStartOpensWhereTheLastClosed) {
+    Monitor m;
+    ASSERT_SERVER(m);
+    m.WriteSettings(LittleEndian({300, 200}));
+    ASSERT_NE(m.Start(), None);
+    EXPECT_TRUE(m.WaitForPosition(300, 200));
+    EXPECT_EQ(m.Close(), 0);
+    EXPECT_EQ(m.ReadSettings(), LittleEndian({300, 200}));
+}
+
+TEST(Sorvane, AFourByteSettingsFileGivesItsLeftAndTheBottomLimit) {
+    Monitor m;
+    ASSERT_SERVER(m);
+    m.WriteSettings(LittleEndian({250}));
+    ASSERT_NE(m.Start(), None);
+    EXPECT_TRUE(m.WaitForPosition(250, 718));
+    EXPECT_EQ(m.Close(), 0);
+    EXPECT_EQ(m.ReadSettings(), LittleEndian({250, 718}));
+}
+
+TEST(Sorvane, PlacementIsExactUnderAWindowManagerToo) {
+    E2e::XServerOptions withWindowManager;
+    withWindowManager.windowManager = true;
+    Monitor m(withWindowManager);
+    ASSERT_SERVER(m);
+    ASSERT_TRUE(m.x->HasWindowManager());
+    m.WriteSettings(LittleEndian({321, 123}));
+    ASSERT_NE(m.Start(), None);
+    EXPECT_TRUE(m.WaitForPosition(321, 123));
+    EXPECT_EQ(m.Close(), 0);
+    EXPECT_EQ(m.ReadSettings(), LittleEndian({321, 123}));
+}
+
+TEST(Sorvane, ASmallerScreenPullsTheWindowIn) {
+    Monitor m;
+    ASSERT_SERVER(m);
+    ASSERT_NE(m.Start(), None);
+    ASSERT_TRUE(m.WaitForPosition(880, 718));
+    ASSERT_TRUE(m.server.SetScreenSize(800, 600));
+    EXPECT_TRUE(m.WaitForPosition(800 - 1 - 143, 600 - 1 - 49));
+    EXPECT_EQ(m.Close(), 0);
+    EXPECT_EQ(m.ReadSettings(), LittleEndian({656, 550}));
+}
+
+TEST(Sorvane, TheWindowIsAFixedSizeUtilityWindowWithItsTitleClassAndIcons) {
+    Monitor m;
+    ASSERT_SERVER(m);
+    ASSERT_NE(m.Start(), None);
+    EXPECT_EQ(m.x->StringProperty(m.window, "_NET_WM_NAME"), kTitle);
+    EXPECT_EQ(m.x->StringProperty(m.window, "WM_NAME"), kTitle);
+    const std::vector<std::string> type = m.x->AtomProperty(m.window, "_NET_WM_WINDOW_TYPE");
+    ASSERT_FALSE(type.empty());
+    EXPECT_EQ(type[0], "_NET_WM_WINDOW_TYPE_UTILITY");
+    XSizeHints hints;
+    ASSERT_TRUE(m.x->NormalHints(m.window, &hints));
+    EXPECT_TRUE(hints.flags & PMinSize);
+    EXPECT_TRUE(hints.flags & PMaxSize);
+    EXPECT_EQ(hints.min_width, 215);
+    EXPECT_EQ(hints.max_width, 215);
+    EXPECT_EQ(hints.min_height, 47);
+    EXPECT_EQ(hints.max_height, 47);
+    std::string instance, className;
+    ASSERT_TRUE(m.x->Class(m.window, &instance, &className));
+    EXPECT_EQ(instance, "sorvane");
+    EXPECT_EQ(className, "Sorvane");
+    // _NET_WM_ICON: width, height, then the pixels, for each size.
+    const std::vector<long> icons = m.x->CardinalProperty(m.window, "_NET_WM_ICON");
+    std::vector<std::pair<long, long>> sizes;
+    for (size_t at = 0; at + 2 <= icons.size(); at += 2 + icons[at] * icons[at + 1])
+        sizes.emplace_back(icons[at], icons[at + 1]);
+    EXPECT_EQ(sizes, (std::vector<std::pair<long, long>>{{32, 32}, {16, 16}}));
+    EXPECT_EQ(m.Close(), 0);
+}
+
+TEST(Sorvane, TheScreenShowsTheBarsAndTheReadingsOfTheReport) {
+    Monitor m;
+    ASSERT_SERVER(m);
+    m.WriteReport(kReport);
+    m.WriteSettings(LittleEndian({400, 300}));
+    ASSERT_NE(m.Start("file:" + m.ReportPath()), None);
+    ASSERT_TRUE(m.WaitForPosition(400, 300));
+    // Let a few ticks and a sensor refresh pass.
+    usleep(1500 * 1000);
+    const std::vector<uint32_t> pixels = m.x->ReadScreen(400, 300, 215, 47);
+    auto at = [&](int x, int y) { return pixels[y * 215 + x]; };
+    const uint32_t frameGrey = Rgb(120, 120, 120);
+    // Processor 0's bar: outline at x 28 and 168, rows 0 and 14.
+    EXPECT_EQ(at(28, 5), frameGrey);
+    EXPECT_EQ(at(28 + 140, 5), frameGrey);
+    EXPECT_EQ(at(60, 0), frameGrey);
+    EXPECT_EQ(at(60, 14), frameGrey);
+    // Each segment is lit in its own green or unlit grey; gaps are black
+    // unless the red marker stands there.
+    for (int i = 0; i < 20; i++) {
+        SCOPED_TRACE(testing::Message() << "segment " << i);
+        const uint32_t segment = at(28 + 7 * i + 3, 8);
+        EXPECT_TRUE(segment == Rgb(0, 80 + 8 * i, 0) || segment == Rgb(75, 75, 75) ||
+                    segment == Rgb(255, 0, 0))
+            << std::hex << segment;
+    }
+    EXPECT_EQ(at(28 + 7, 1), 0u) << "the gap row is black";
+    // Each temperature is drawn in its colour of the ramp: somewhere in its
+    // line stands a fully covered pixel of exactly that colour.
+    struct Line {
+        int top;
+        uint32_t colour;
+    } lines[] = {{2, Rgb(30, 165, 210)}, {17, Rgb(120, 180, 60)}, {32, Rgb(210, 60, 30)}};
+    for (const Line& line : lines) {
+        SCOPED_TRACE(testing::Message() << "temperature line at " << line.top);
+        bool found = false;
+        for (int y = line.top; y < line.top + 12 && !found; y++)
+            for (int x = 2; x <= 27 && !found; x++)
+                found = at(x, y) == line.colour;
+        EXPECT_TRUE(found);
+    }
+    EXPECT_EQ(m.Close(), 0);
+}
+
+TEST(Sorvane, ABusyProcessorLightsItsBar) {
+    if (sysconf(_SC_NPROCESSORS_ONLN) < 2)
+        GTEST_SKIP() << "this machine has one processor, so there is no bar 1 to light";
+    Monitor m;
+    ASSERT_SERVER(m);
+    m.WriteSettings(LittleEndian({400, 300}));
+    ASSERT_NE(m.Start(), None);
+    ASSERT_TRUE(m.WaitForPosition(400, 300));
+    const pid_t spinner = fork();
+    ASSERT_GE(spinner, 0);
+    if (spinner == 0) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(1, &one);
+        sched_setaffinity(0, sizeof(one), &one);
+        alarm(30); // ends itself even if the test cannot
+        volatile unsigned long spins = 0;
+        for (;;)
+            spins = spins + 1;
+    }
+    // Bar 1 (rows 15 to 29) fills to its last segment within a few ticks.
+    const bool full = E2e::WaitUntil(
+        [&] { return m.x->ScreenPixel(400 + 28 + 7 * 19 + 3, 300 + 15 + 8) == Rgb(0, 232, 0); },
+        kWait);
+    kill(spinner, SIGKILL);
+    waitpid(spinner, nullptr, 0);
+    EXPECT_TRUE(full);
+    EXPECT_EQ(m.Close(), 0);
+}
+
+TEST(Sorvane, WithoutASensorTheStopAlertComesFirstAndQuitEndsTheProgram) {
+    Monitor m;
+    ASSERT_SERVER(m);
+    m.program =
+        std::make_unique<E2e::Process>(std::vector<std::string>{SORVANE}, m.Environment("none"));
+    const Window alert = m.x->WaitForWindow("Error", kWait);
+    ASSERT_NE(alert, None) << m.program->Stderr();
+    const Window early = m.x->FindWindow(kTitle);
+    EXPECT_TRUE(early == None || !m.x->Viewable(early)) << "the main window came before the alert";
+    EXPECT_EQ(m.server.RunClient({"/usr/bin/xdotool", "windowfocus", "--sync",
+                                  std::to_string(alert), "key", "Return"}),
+              0);
+    EXPECT_EQ(m.program->Wait(kWait), 0) << m.program->Stderr();
+    // The main window was shown and closed like any other: its position saved.
+    EXPECT_EQ(m.ReadSettings(), LittleEndian({880, 718}));
+}
+
+TEST(Sorvane, TerminationSignalsSaveThePosition) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        Monitor m;
+        ASSERT_SERVER(m);
+        m.WriteSettings(LittleEndian({100, 100}));
+        ASSERT_NE(m.Start(), None);
+        ASSERT_TRUE(m.WaitForPosition(100, 100));
+        m.program->Signal(signal);
+        EXPECT_EQ(m.program->Wait(kWait), 0) << m.program->Stderr();
+        EXPECT_EQ(m.ReadSettings(), LittleEndian({100, 100}));
+    }
+}
+
+TEST(Sorvane, LosingTheXServerSavesThePositionAndExitsNormally) {
+    Monitor m;
+    ASSERT_SERVER(m);
+    m.WriteSettings(LittleEndian({1000000, 5}));
+    ASSERT_NE(m.Start(), None);
+    ASSERT_TRUE(m.WaitForPosition(880, 5));
+    m.server.KillServer();
+    EXPECT_EQ(m.program->Wait(kWait), 0) << m.program->Stderr();
+    EXPECT_EQ(m.ReadSettings(), LittleEndian({880, 5}));
+    const std::string stderrText = m.program->Stderr();
+    EXPECT_EQ(std::count(stderrText.begin(), stderrText.end(), '\n'), 1) << stderrText;
+}
+
+TEST(Sorvane, ASecondStartLeavesTheFirstRunningAndExitsAtOnce) {
+    Monitor m;
+    ASSERT_SERVER(m);
+    ASSERT_NE(m.Start(), None);
+    ASSERT_TRUE(m.WaitForPosition(880, 718));
+    // Moved by hand; the second start must not save anything.
+    E2e::Process second({SORVANE}, m.Environment("simulated"));
+    EXPECT_EQ(second.Wait(kWait), 0) << second.Stderr();
+    EXPECT_EQ(m.x->FindWindow("Error"), None) << "the second start showed an alert";
+    EXPECT_TRUE(m.program->Running());
+    struct stat st;
+    EXPECT_NE(stat(m.SettingsPath().c_str(), &st), 0) << "the second start wrote the settings";
+    EXPECT_EQ(m.Close(), 0);
+}
+
+TEST(Sorvane, WithoutADisplayItSaysSoAndExits1) {
+    E2e::TestHome home;
+    E2e::Process program({SORVANE}, {"HOME=" + home.Home(), "XDG_CONFIG_HOME=" + home.ConfigHome(),
+                                     "LM78_SOURCE=simulated"});
+    EXPECT_EQ(program.Wait(kWait), 1);
+    const std::string stderrText = program.Stderr();
+    EXPECT_NE(stderrText.find("DISPLAY"), std::string::npos) << stderrText;
+    EXPECT_EQ(std::count(stderrText.begin(), stderrText.end(), '\n'), 1) << stderrText;
+}
