@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -35,9 +36,14 @@ struct Traffic {
 // test's own connection.
 class ProbeSession {
 public:
-    explicit ProbeSession(const E2e::XServerOptions& options) : server(options) {
+    // prepare runs against the server before the probe starts.
+    explicit ProbeSession(const E2e::XServerOptions& options,
+                          const std::function<void(E2e::XServer&)>& prepare = {})
+        : server(options) {
         if (!server.Ready())
             return;
+        if (prepare)
+            prepare(server);
         probe = std::make_unique<E2e::Process>(std::vector<std::string>{X11_PROBE},
                                                server.Environment(home), true);
         x = std::make_unique<E2e::XClient>(server.Name());
@@ -349,6 +355,33 @@ TEST_P(X11WindowTest, ShrunkScreenIsReportedWithItsNewFrame) {
     ASSERT_TRUE(s.server.SetScreenSize(800, 600));
     EXPECT_EQ(s.Notice("screen-changed"), "notice screen-changed 0.0 0.0 799.0 599.0");
     EXPECT_EQ(s.Command("screen", "screen"), "screen 0.0 0.0 799.0 599.0");
+}
+
+// Screen coordinates start at the primary monitor's left-top, wherever it
+// lies on the X screen.
+TEST(X11ScreenTest, PrimaryMonitorDefinesScreenCoordinates) {
+    int monitorStatus = -1;
+    ProbeSession s({}, [&](E2e::XServer& server) {
+        monitorStatus = server.RunClient(
+            {"/usr/bin/xrandr", "--setmonitor", "*right", "512/135x700/185+512+40", "none"});
+    });
+    ASSERT_TRUE(s.server.Ready()) << s.server.Failure();
+    ASSERT_EQ(monitorStatus, 0);
+    EXPECT_EQ(s.Command("screen", "screen"), "screen 0.0 0.0 511.0 699.0");
+    s.Command("move 10 20");
+    ASSERT_NE(s.Show(), None);
+    EXPECT_TRUE(s.WaitForPosition(522, 60));
+
+    XMoveWindow(s.x->Connection(), s.window, 600, 100);
+    XSync(s.x->Connection(), False);
+    BRectLike frame;
+    EXPECT_TRUE(E2e::WaitUntil(
+        [&] {
+            frame = s.Frame();
+            return frame.left == 88 && frame.top == 60;
+        },
+        kWait))
+        << "frame " << frame.left << ", " << frame.top;
 }
 
 TEST_P(X11WindowTest, LosingTheServerIsReportedOnceAndEverythingAfterIsHarmless) {
