@@ -63,6 +63,8 @@ public:
     void Show();
     void Hide();
     bool IsHidden() const { return fHidden; }
+    // Brings the shown window to the front and gives it the focus.
+    void Activate(bool active = true);
 
     // Every view with B_PULSE_NEEDED gets one Pulse() per period, in
     // microseconds, on a steady cadence; 0 stops the pulse.

@@ -106,6 +106,9 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler) {
     case BPrivate::kMsgDisplayEvents:
         HandleDisplayEvents();
         return;
+    case BPrivate::kActivateWindow:
+        Activate();
+        return;
     default:
         BLooper::DispatchMessage(message, handler);
     }
@@ -127,6 +130,11 @@ void BWindow::Quit() {
 }
 
 void BWindow::ScreenChanged(BRect, color_space) {}
+
+void BWindow::Activate(bool active) {
+    if (active && fState->display && !fHidden)
+        fState->display->Activate();
+}
 
 void BWindow::AddChild(BView* child, BView* before) {
     fRoot->AddChild(child, before);

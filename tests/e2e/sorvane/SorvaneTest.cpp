@@ -314,18 +314,32 @@ TEST(Sorvane, LosingTheXServerSavesThePositionAndExitsNormally) {
     EXPECT_EQ(std::count(stderrText.begin(), stderrText.end(), '\n'), 1) << stderrText;
 }
 
-TEST(Sorvane, ASecondStartLeavesTheFirstRunningAndExitsAtOnce) {
+TEST(Sorvane, ASecondStartBringsTheFirstToTheFrontAndExitsAtOnce) {
     Monitor m;
     ASSERT_SERVER(m);
     ASSERT_NE(m.Start(), None);
     ASSERT_TRUE(m.WaitForPosition(880, 718));
-    // Moved by hand; the second start must not save anything.
+    // Another window covers the monitor.
+    ::Display* x = m.x->Connection();
+    const Window cover = XCreateSimpleWindow(x, m.x->Root(), 800, 650, 224, 118, 0, 0, 0);
+    XMapRaised(x, cover);
+    XSync(x, False);
+    auto monitorOnTop = [&] {
+        const std::vector<Window> stacking = m.x->Stacking();
+        const auto monitor = std::find(stacking.begin(), stacking.end(), m.x->TopLevelOf(m.window));
+        const auto other = std::find(stacking.begin(), stacking.end(), cover);
+        return monitor != stacking.end() && other != stacking.end() && monitor > other;
+    };
+    ASSERT_FALSE(monitorOnTop());
+
     E2e::Process second({SORVANE}, m.Environment("simulated"));
     EXPECT_EQ(second.Wait(kWait), 0) << second.Stderr();
+    EXPECT_TRUE(E2e::WaitUntil(monitorOnTop, kWait)) << "the running monitor was not raised";
     EXPECT_EQ(m.x->FindWindow("Error"), None) << "the second start showed an alert";
     EXPECT_TRUE(m.program->Running());
     struct stat st;
     EXPECT_NE(stat(m.SettingsPath().c_str(), &st), 0) << "the second start wrote the settings";
+    XDestroyWindow(x, cover);
     EXPECT_EQ(m.Close(), 0);
 }
 
