@@ -475,12 +475,16 @@ bool X11Backend::OnClientMessage(XEvent& xevent, DisplayEvent* event) {
     if (message.message_type != fAtoms.wmProtocols || message.format != 32 ||
         Atom(message.data.l[0]) != fAtoms.wmDeleteWindow)
         return false;
+    return BeginWindowEvent(message.window, DisplayEvent::kCloseRequested, event);
+}
+
+bool X11Backend::BeginWindowEvent(Window window, DisplayEvent::Kind kind, DisplayEvent* event) {
     std::lock_guard lock(fWindowsLock);
-    const X11Placement* placement = FindPlacement(message.window);
+    const X11Placement* placement = FindPlacement(window);
     if (placement == nullptr)
         return false;
     *event = DisplayEvent();
-    event->kind = DisplayEvent::kCloseRequested;
+    event->kind = kind;
     event->window = placement->id;
     return true;
 }
@@ -548,13 +552,8 @@ bool X11Backend::OnKeyPress(XEvent& xevent, DisplayEvent* event) {
     const uint32 codePoint = CodePointOf(key);
     if (codePoint == 0)
         return false;
-    std::lock_guard lock(fWindowsLock);
-    const X11Placement* placement = FindPlacement(xevent.xkey.window);
-    if (placement == nullptr)
+    if (!BeginWindowEvent(xevent.xkey.window, DisplayEvent::kKeyDown, event))
         return false;
-    *event = DisplayEvent();
-    event->kind = DisplayEvent::kKeyDown;
-    event->window = placement->id;
     event->key = codePoint;
     return true;
 }
@@ -563,13 +562,8 @@ bool X11Backend::OnButtonPress(XEvent& xevent, DisplayEvent* event) {
     const XButtonEvent& button = xevent.xbutton;
     if (button.button != Button1)
         return false;
-    std::lock_guard lock(fWindowsLock);
-    const X11Placement* placement = FindPlacement(button.window);
-    if (placement == nullptr)
+    if (!BeginWindowEvent(button.window, DisplayEvent::kMouseDown, event))
         return false;
-    *event = DisplayEvent();
-    event->kind = DisplayEvent::kMouseDown;
-    event->window = placement->id;
     event->where = BPoint(float(button.x), float(button.y));
     return true;
 }

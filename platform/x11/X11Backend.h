@@ -155,6 +155,8 @@ private:
     void WaitForWake();
     bool TakeQueuedEvent(DisplayEvent* event);
     bool Dispatch(XEvent& xevent, DisplayEvent* event);
+    // Starts an event of this kind for the window; false when it is not ours.
+    bool BeginWindowEvent(Window window, DisplayEvent::Kind kind, DisplayEvent* event);
     bool OnClientMessage(XEvent& xevent, DisplayEvent* event);
     bool OnConfigureNotify(XEvent& xevent, DisplayEvent* event);
     bool OnReparentNotify(XEvent& xevent, DisplayEvent* event);
