@@ -300,6 +300,15 @@ TEST_P(X11WindowTest, DeleteWindowMessageAsksTheWindowToClose) {
     EXPECT_TRUE(E2e::WaitUntil([&] { return !s.x->Exists(s.window); }, kWait));
 }
 
+TEST_P(X11WindowTest, CloseToolAsksTheWindowToClose) {
+    ProbeSession& s = *session;
+    ASSERT_NE(s.Show(), None);
+    EXPECT_EQ(s.server.RunClient({CLOSE_TOOL, std::to_string(s.window)}), 0);
+    s.Notice("quit-requested");
+    EXPECT_TRUE(E2e::WaitUntil([&] { return !s.x->Exists(s.window); }, kWait));
+    EXPECT_EQ(s.server.RunClient({CLOSE_TOOL, "nonsense"}), 2);
+}
+
 TEST_P(X11WindowTest, ActivateBringsTheWindowToTheFront) {
     ProbeSession& s = *session;
     ASSERT_NE(s.Show(), None);

@@ -41,7 +41,6 @@
 namespace {
 
 constexpr uint32 kPaint = 'pPnt';
-constexpr uint32 kWake = 'pWak';
 std::mutex sOutputLock;
 // Set once the window agreed to close; it deletes itself after that.
 std::atomic<bool> sClosed{false};
@@ -237,8 +236,6 @@ int main(int argc, char** argv) {
             view->steadyPulses = v[0];
             window->SetPulseRate(20000);
             window->Unlock();
-            // A looper idle without a pulse starts the new one at its next message.
-            window->PostMessage(kWake);
             Say("ok");
         } else if (strcmp(line, "traffic") == 0) {
             BPrivate::Testing::X11Traffic traffic;
