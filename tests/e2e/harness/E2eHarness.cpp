@@ -460,8 +460,21 @@ Window XClient::Search(Window from, const std::string& title) {
     return found;
 }
 
+// Errors about a window that is gone are the answer to "does it exist".
+static int IgnoreErrors(::Display*, XErrorEvent*) {
+    return 0;
+}
+
 Window XClient::FindWindow(const std::string& title) {
-    return fDisplay != nullptr ? Search(fRoot, title) : None;
+    if (fDisplay == nullptr)
+        return None;
+    // A window manager makes and destroys windows of its own while the tree
+    // is walked; one that goes mid-walk is simply not the one looked for.
+    XErrorHandler previous = XSetErrorHandler(IgnoreErrors);
+    const Window found = Search(fRoot, title);
+    XSync(fDisplay, False);
+    XSetErrorHandler(previous);
+    return found;
 }
 
 Window XClient::WaitForWindow(const std::string& title, int timeoutMs) {
@@ -473,11 +486,6 @@ Window XClient::WaitForWindow(const std::string& title, int timeoutMs) {
         },
         timeoutMs);
     return found != None && Viewable(found) ? found : None;
-}
-
-// Errors about a window that is gone are the answer to "does it exist".
-static int IgnoreErrors(::Display*, XErrorEvent*) {
-    return 0;
 }
 
 bool XClient::Exists(Window window) {

@@ -208,9 +208,10 @@ TEST(Sorvane, TheScreenShowsTheBarsAndTheReadingsOfTheReport) {
     const std::vector<uint32_t> pixels = m.x->ReadScreen(400, 300, 215, 47);
     auto at = [&](int x, int y) { return pixels[y * 215 + x]; };
     const uint32_t frameGrey = Rgb(120, 120, 120);
-    // Processor 0's bar: outline at x 28 and 168, rows 0 and 14.
-    EXPECT_EQ(at(28, 5), frameGrey);
-    EXPECT_EQ(at(28 + 140, 5), frameGrey);
+    // Processor 0's bar: outline at x 28 and 168, rows 0 and 14. (Row 1 is
+    // above the segment band, where the red marker never stands.)
+    EXPECT_EQ(at(28, 1), frameGrey);
+    EXPECT_EQ(at(28 + 140, 1), frameGrey);
     EXPECT_EQ(at(60, 0), frameGrey);
     EXPECT_EQ(at(60, 14), frameGrey);
     // Each segment is lit in its own green or unlit grey; gaps are black
