@@ -10,9 +10,10 @@ namespace BPrivate::Lm78 {
 // second open conflicts even within the same process, and the kernel drops
 // the lock when its holder dies.
 //
-// The lock file lives in $XDG_RUNTIME_DIR, or, when that is unset, in a
-// private directory of the user under /tmp. A directory that is not the
-// user's own, or that others may write to, is refused.
+// The lock file lives in $XDG_RUNTIME_DIR, or, when that is unset, in the
+// user's private folder under $TMPDIR or /tmp. A folder that is not the
+// user's own, that others may write to, or that is named by a relative path
+// is refused.
 class DeviceLock {
 public:
     DeviceLock() = default;

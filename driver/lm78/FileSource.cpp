@@ -1,7 +1,8 @@
 #include "FileSource.h"
 
-#include "HostStatus.h"
+#include "storage/Errors.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,7 +12,7 @@ namespace BPrivate::Lm78 {
 status_t FileSource::Open(const std::string& path, std::unique_ptr<ReportSource>* source) {
     struct stat info;
     if (stat(path.c_str(), &info) != 0)
-        return HostStatus(errno);
+        return StatusForErrno(errno);
     if (S_ISDIR(info.st_mode))
         return B_IS_A_DIRECTORY;
     source->reset(new FileSource(path));
@@ -22,14 +23,14 @@ ssize_t FileSource::Report(char* buffer, size_t size) {
     // Non-blocking, so that a FIFO named as the report cannot stall the reader.
     int fd = open(fPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        return HostStatus(errno);
+        return StatusForErrno(errno);
     size_t length = 0;
     while (length < size) {
         ssize_t result = read(fd, buffer + length, size - length);
         if (result < 0 && errno == EINTR)
             continue;
         if (result < 0) {
-            status_t status = HostStatus(errno);
+            status_t status = StatusForErrno(errno);
             close(fd);
             return length > 0 ? static_cast<ssize_t>(length) : status;
         }

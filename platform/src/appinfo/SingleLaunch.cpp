@@ -4,6 +4,7 @@
 #include <OS.h>
 
 #include "storage/Errors.h"
+#include "storage/PrivateDirectory.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -31,32 +32,18 @@ constexpr bigtime_t kStartDeadline = 2000000;
 constexpr bigtime_t kRetryDelay = 20000;
 constexpr int kReplyTimeoutMs = 1000;
 
-// The directory may hold our socket only if nobody else can replace what
-// is in it.
-status_t CheckPrivateDirectory(const std::string& path) {
-    struct stat info;
-    if (lstat(path.c_str(), &info) != 0)
-        return StatusForErrno(errno);
-    if (!S_ISDIR(info.st_mode))
-        return B_NOT_A_DIRECTORY;
-    if (info.st_uid != geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        return B_PERMISSION_DENIED;
-    return B_OK;
-}
-
+// Any failure to set up the check lets the copy run, so a runtime directory
+// that is unfit for our socket is passed over for the user's own folder.
 status_t RuntimeDirectory(std::string* directory) {
+    int fd;
     const char* runtime = getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && runtime[0] == '/' && CheckPrivateDirectory(runtime) == B_OK) {
+    if (runtime != nullptr && OpenPrivateDirectory(runtime, &fd) == B_OK) {
         *directory = runtime;
-        return B_OK;
+    } else if (status_t status = OpenUserTemporaryDirectory(directory, &fd); status != B_OK) {
+        return status;
     }
-    const char* temporary = getenv("TMPDIR");
-    if (temporary == nullptr || temporary[0] != '/')
-        temporary = "/tmp";
-    *directory = std::string(temporary) + "/sorvane-" + std::to_string(geteuid());
-    if (mkdir(directory->c_str(), 0700) != 0 && errno != EEXIST)
-        return StatusForErrno(errno);
-    return CheckPrivateDirectory(*directory);
+    close(fd);
+    return B_OK;
 }
 
 // Names what may run once: the executable file, or the signature.

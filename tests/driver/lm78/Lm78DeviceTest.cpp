@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 #include <sys/stat.h>
@@ -32,15 +34,22 @@ protected:
         setenv("XDG_RUNTIME_DIR", folder.MakeFolder("runtime", 0700).c_str(), 1);
         reportPath = folder.Write("report", TypicalReport());
         UseSource("file:" + reportPath);
+        if (const char* temporary = getenv("TMPDIR"))
+            savedTemporary = temporary;
     }
     void TearDown() override {
         unsetenv("LM78_SOURCE");
         unsetenv("XDG_RUNTIME_DIR");
+        if (savedTemporary)
+            setenv("TMPDIR", savedTemporary->c_str(), 1);
+        else
+            unsetenv("TMPDIR");
     }
     void UseSource(const std::string& source) { setenv("LM78_SOURCE", source.c_str(), 1); }
 
     TempFolder folder;
     std::string reportPath;
+    std::optional<std::string> savedTemporary;
 };
 
 TEST_F(Lm78DeviceTest, FileSourceServesTheFileAsItStands) {
@@ -177,6 +186,9 @@ TEST_F(Lm78DeviceTest, ALockFolderOthersControlIsRefused) {
              symlink(folder.Child("runtime").c_str(), link.c_str());
              return link;
          }()},
+        // Each process would resolve it from a working folder of its own.
+        {"a relative path to the user's folder",
+         std::filesystem::relative(folder.Child("runtime")).string()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -189,12 +201,13 @@ TEST_F(Lm78DeviceTest, ALockFolderOthersControlIsRefused) {
 
 TEST_F(Lm78DeviceTest, WithoutARuntimeFolderTheLockLivesInAPrivateFolder) {
     unsetenv("XDG_RUNTIME_DIR");
+    setenv("TMPDIR", folder.Path().c_str(), 1);
     auto first = std::make_unique<BFile>(kDevice, B_READ_ONLY);
     ASSERT_EQ(first->InitCheck(), B_OK);
     BFile second(kDevice, B_READ_ONLY);
     EXPECT_EQ(second.InitCheck(), B_BUSY);
     struct stat info;
-    std::string fallback = "/tmp/sorvane-" + std::to_string(geteuid());
+    std::string fallback = folder.Child("sorvane-" + std::to_string(geteuid()));
     ASSERT_EQ(lstat(fallback.c_str(), &info), 0);
     EXPECT_TRUE(S_ISDIR(info.st_mode));
     EXPECT_EQ(info.st_mode & 077, 0u);
