@@ -158,4 +158,35 @@ void Canvas::BlendCoverage(const PixelRect& clip, int32 left, int32 top, const u
     Include(changed);
 }
 
+void Canvas::SettleChanges() {
+    if (fDirty.IsEmpty())
+        return;
+    if (fPresented.Width() != fStore.Width() || fPresented.Height() != fStore.Height()) {
+        // Everything drawn so far is dirty or was presented, so once this
+        // present is done the display holds the whole store. Without memory
+        // for the copy, changes go out as drawn.
+        if (BackingStore::Allocate(fStore.Width(), fStore.Height(), &fPresented) == B_OK)
+            std::copy_n(fStore.Row(0), size_t(fStore.Width()) * size_t(fStore.Height()),
+                        fPresented.Row(0));
+        return;
+    }
+    DirtyRegion settled;
+    for (int32 i = 0; i < fDirty.CountRects(); i++) {
+        const PixelRect& rect = fDirty.Rects()[i];
+        PixelRect differs;
+        for (int32 y = rect.top; y <= rect.bottom; y++) {
+            const uint32* now = fStore.Row(y);
+            uint32* shown = fPresented.Row(y);
+            for (int32 x = rect.left; x <= rect.right; x++) {
+                if (now[x] != shown[x]) {
+                    shown[x] = now[x];
+                    Grow(&differs, x, y);
+                }
+            }
+        }
+        settled.Include(differs);
+    }
+    fDirty = settled;
+}
+
 } // namespace BPrivate

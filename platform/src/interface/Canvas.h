@@ -49,6 +49,13 @@ public:
     void BlendCoverage(const PixelRect& clip, int32 left, int32 top, const uint8* coverage,
                        int32 width, int32 rows, int32 pitch, uint32 high, uint32 low);
 
+    // Called just before a present: narrows what changed to the pixels that
+    // differ from what the display was last given, and takes the store as
+    // given. A message that erases and repaints the same picture (a readout
+    // redrawn with its old value, a marker put back where it stood) thus
+    // presents nothing.
+    void SettleChanges();
+
 private:
     // The caller clips: rect lies inside the store.
     void FillClipped(const PixelRect& rect, const Ink& ink);
@@ -57,6 +64,9 @@ private:
 
     BackingStore fStore;
     DirtyRegion fDirty;
+    // What the display holds: the store as of the last present. Made at the
+    // first present and again when the store's size changes.
+    BackingStore fPresented;
     Testing::DrawingRecorder* fRecorder = nullptr;
 };
 

@@ -271,6 +271,7 @@ void BWindow::PulseViews() {
 }
 
 void BWindow::Present() {
+    fState->canvas.SettleChanges();
     BPrivate::DirtyRegion& dirty = fState->canvas.Dirty();
     if (dirty.IsEmpty())
         return;
