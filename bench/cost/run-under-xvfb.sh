@@ -1,0 +1,122 @@
+# Shared by bench/cost and bench/soak (sourced, not run): a private Xvfb, the
+# monitor started on it, readings from /proc, and the cleanup that ends both by
+# their pids, also when the script fails or is interrupted.
+#
+# The caller sets PROGRAM and SOURCE, calls start_xvfb and start_program, and
+# reads XVFB_PID and PROGRAM_PID. Every wait here is bounded.
+
+TICK=$(getconf CLK_TCK)
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/sorvane-bench.XXXXXX")
+XVFB_PID=""
+PROGRAM_PID=""
+
+log() { printf '%s\n' "$*" >&2; }
+
+# Ends one process we started: TERM, up to two seconds, then KILL.
+stop_pid() {
+    local pid=$1 i
+    [ -n "$pid" ] || return 0
+    kill -TERM "$pid" 2>/dev/null || return 0
+    for i in $(seq 1 20); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+}
+
+cleanup() {
+    trap - EXIT INT TERM HUP
+    stop_pid "$PROGRAM_PID"
+    stop_pid "$XVFB_PID"
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+trap 'log "interrupted"; exit 130' INT TERM HUP
+
+# Xvfb picks a free display number itself and writes it to the given fd.
+start_xvfb() {
+    local i number=""
+    command -v Xvfb >/dev/null || { log "Xvfb is missing: install xvfb (scripts/setup.sh)"; exit 1; }
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$WORK/display" \
+        >"$WORK/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    for i in $(seq 1 100); do
+        read -r number 2>/dev/null <"$WORK/display"
+        [ -n "$number" ] && break
+        kill -0 "$XVFB_PID" 2>/dev/null || break
+        sleep 0.1
+    done
+    if [ -z "$number" ]; then
+        log "Xvfb did not start:"; cat "$WORK/xvfb.log" >&2; exit 1
+    fi
+    DISPLAY_NAME=":$number"
+}
+
+# The monitor with a private home and settings folder, so nothing of the
+# user's is read or written.
+start_program() {
+    [ -x "$PROGRAM" ] || { log "no executable at $PROGRAM: build it first (scripts/build.sh release)"; exit 1; }
+    mkdir -p "$WORK/home/.config"
+    env DISPLAY="$DISPLAY_NAME" HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" \
+        LM78_SOURCE="$SOURCE" "$PROGRAM" >"$WORK/program.log" 2>&1 &
+    PROGRAM_PID=$!
+}
+
+alive() { kill -0 "$1" 2>/dev/null; }
+
+# utime + stime of the whole process (exited threads included), in ms.
+cpu_ms() {
+    local rest
+    read -r rest 2>/dev/null <"/proc/$1/stat" || { echo 0; return; }
+    rest=${rest##*) }
+    set -- $rest
+    echo $(( (${12} + ${13}) * 1000 / TICK ))
+}
+
+# Time on a processor summed over the live threads, in ns: finer than ticks.
+sched_ns() {
+    local sum=0 f on rest
+    for f in /proc/"$1"/task/*/schedstat; do
+        read -r on rest 2>/dev/null <"$f" && sum=$((sum + on))
+    done
+    echo "$sum"
+}
+
+# Voluntary and involuntary context switches summed over the live threads.
+switches() {
+    local sum=0 f key value
+    for f in /proc/"$1"/task/*/status; do
+        while read -r key value; do
+            case $key in
+            voluntary_ctxt_switches: | nonvoluntary_ctxt_switches:) sum=$((sum + value)) ;;
+            esac
+        done 2>/dev/null <"$f"
+    done
+    echo "$sum"
+}
+
+# A field of /proc/PID/status or /proc/PID/smaps_rollup, in kB.
+field_kb() {
+    local key value rest
+    while read -r key value rest; do
+        [ "$key" = "$3:" ] && { echo "$value"; return; }
+    done 2>/dev/null <"/proc/$1/$2"
+    echo 0
+}
+
+now_ns() { date +%s%N; }
+
+# ns of CPU over ns of wall time, as ms per minute.
+per_minute() { awk -v c="$1" -v w="$2" 'BEGIN { printf "%.1f", c / 1e6 * 60e9 / w }'; }
+
+mib() { awk -v k="$1" 'BEGIN { printf "%.2f", k / 1024 }'; }
+
+# Sleeps until the program has run for the given seconds; fails if it ends.
+run_for() {
+    local until=$(( $(now_ns) + $1 * 1000000000 ))
+    while [ "$(now_ns)" -lt "$until" ]; do
+        alive "$PROGRAM_PID" || { log "the program ended early:"; cat "$WORK/program.log" >&2; exit 1; }
+        sleep 0.5
+    done
+}
