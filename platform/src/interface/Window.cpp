@@ -5,6 +5,7 @@
 
 #include "app/WindowRegistry.h"
 #include "interface/WindowState.h"
+#include "kernel/StartupMemory.h"
 
 #include <algorithm>
 #include <cmath>
@@ -99,6 +100,8 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler) {
         Present();
         if (fState->display && !fHidden)
             fState->display->SetVisible(true);
+        // Start-up is over once a window shows.
+        BPrivate::ReleaseStartupMemory();
         return;
     case BPrivate::kMsgRedraw:
         Redraw();
