@@ -1,0 +1,120 @@
+// fake-chip-host PROGRAM: runs PROGRAM on a fake board whose monitor chip a
+// test can take away and bring back. The board lives on a tmpfs over
+// /sys/class in a private user and mount namespace, where libsensors finds
+// it. Commands, one a line on standard input:
+//   vanish       the monitor chip leaves /sys/class/hwmon, as when its module unloads
+//   return T     it comes back under a new number, reading T degrees
+// Answers on standard output: "ready" once PROGRAM runs, "ok" after each
+// command, "refused WHY" when the machine refuses the namespaces (exit 77),
+// "exit STATUS" when PROGRAM ends, with PROGRAM's status as its own. At end of
+// input PROGRAM is asked to end with SIGTERM; if this host dies, PROGRAM gets
+// SIGTERM from the kernel.
+#include "FakeHwmon.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+constexpr int kRefused = 77;
+
+void Say(const std::string& line) {
+    printf("%s\n", line.c_str());
+    fflush(stdout);
+}
+
+int StatusOf(int status) {
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Where the chip is now, as hwmonN; empty while it is away.
+std::string sChip = "hwmon0";
+int sNumber = 0;
+
+bool Command(const std::string& line) {
+    if (line == "vanish" && !sChip.empty()) {
+        if (rename(("/sys/class/hwmon/" + sChip).c_str(), "/sys/class/fake-devices/away") != 0)
+            return false;
+        sChip.clear();
+        return true;
+    }
+    int degrees;
+    if (sscanf(line.c_str(), "return %d", &degrees) == 1 && sChip.empty()) {
+        sChip = "hwmon" + std::to_string(sNumber += 4);
+        const std::string folder = "/sys/class/hwmon/" + sChip;
+        return WriteText("/sys/class/fake-devices/away/temp1_input",
+                         std::to_string(degrees * 1000) + "\n") &&
+               rename("/sys/class/fake-devices/away", folder.c_str()) == 0;
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        fprintf(stderr, "usage: fake-chip-host PROGRAM\n");
+        return 2;
+    }
+    const std::string refused = EnterFakeSysClass();
+    if (!refused.empty()) {
+        Say("refused " + refused);
+        return kRefused;
+    }
+    AddBoard();
+    setenv("LM78_SENSORS_CONFIG", "/dev/null", 1);
+    unsetenv("LM78_SOURCE");
+
+    const pid_t host = getpid();
+    const pid_t child = fork();
+    if (child < 0)
+        return 1;
+    if (child == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != host)
+            _exit(1);
+        execv(argv[1], argv + 1);
+        _exit(127);
+    }
+    const int childFd = int(syscall(SYS_pidfd_open, child, 0));
+    Say("ready");
+
+    std::string pending;
+    bool inputOpen = true;
+    for (;;) {
+        pollfd fds[2] = {{childFd, POLLIN, 0}, {inputOpen ? STDIN_FILENO : -1, POLLIN, 0}};
+        // Once asked to end, PROGRAM has ten seconds.
+        const int ready = poll(fds, 2, childFd < 0 ? 100 : inputOpen ? -1 : 10000);
+        if ((ready < 0 && errno != EINTR) || (ready == 0 && !inputOpen))
+            break;
+        int status;
+        if (waitpid(child, &status, WNOHANG) == child) {
+            Say("exit " + std::to_string(StatusOf(status)));
+            return StatusOf(status);
+        }
+        if (!inputOpen || (fds[1].revents & (POLLIN | POLLHUP)) == 0)
+            continue;
+        char bytes[256];
+        const ssize_t got = read(STDIN_FILENO, bytes, sizeof(bytes));
+        if (got <= 0) {
+            inputOpen = false;
+            kill(child, SIGTERM);
+            continue;
+        }
+        pending.append(bytes, size_t(got));
+        for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
+            Say(Command(pending.substr(0, end)) ? "ok" : "error");
+            pending.erase(0, end + 1);
+        }
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return 1;
+}

@@ -1,0 +1,243 @@
+// The monitor under faults, as a user sees it on a real X server: the report
+// file deleted and written again, a report of garbage, the sensor chip gone
+// and back, the settings folder unwritable at quit. Nothing crashes, nothing
+// is lost: the readouts keep the last values they had and follow the source
+// once it is back, and the program ends with status 0 as after any quit.
+// (SIGTERM and a killed X server are shown in the monitor's own end-to-end
+// tests: the position is saved, one line on standard error, status 0.)
+// GoogleTest before Xlib, whose macros (Bool, None) would clash with it.
+#include <gtest/gtest.h>
+
+#include "E2eHarness.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kWait = 10000;
+// A chip that went away is looked for again every five seconds.
+constexpr int kChipWait = 20000;
+constexpr const char* kTitle = "BP6 CPU Monitor";
+constexpr int kLeft = 400;
+constexpr int kTop = 300;
+
+// The report the driver would write, with the middle temperature line's
+// reading (TEMP0) as given.
+std::string Report(int degrees) {
+    return "lm78 656\nIN0: 125\nIN1: 125\nIN2: 125\nIN3: 187\nIN4: 198\nIN5: 0\nIN6: 45\n"
+           "IN7: 125\nIN8: 188\nTEMP0: " +
+           std::to_string(degrees) + "\nTEMP1: 25\nTEMP2: 30\nFAN0: 150\nFAN1: 225\nFAN2: 255\n";
+}
+
+// The colour a temperature is drawn in: light blue at 20 degrees and below,
+// green at 40, red at 60 and above.
+uint32_t TemperatureColour(int degrees) {
+    const int b = std::clamp(degrees, 20, 60) - 20;
+    int r, g, bl;
+    if (b <= 19) {
+        r = 3 * b + 15, g = 5 * b + 140, bl = 255 - 9 * b;
+    } else {
+        const int d = b - 20;
+        r = 75 + 9 * d, g = 240 - 12 * d, bl = 75 - 3 * d;
+    }
+    return uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(bl);
+}
+
+// One server and home, the monitor placed at (kLeft, kTop), and what its
+// window shows.
+class Monitor {
+public:
+    Monitor() {
+        if (server.Ready())
+            x = std::make_unique<E2e::XClient>(server.Name());
+        mkdir(home.ConfigHome().c_str(), 0700);
+        float position[2] = {float(kLeft), float(kTop)};
+        std::ofstream(SettingsPath(), std::ios::binary)
+            .write(reinterpret_cast<const char*>(position), sizeof(position));
+    }
+
+    std::string SettingsPath() const { return home.ConfigHome() + "/Sorvane_settings"; }
+    std::string ReportPath() const { return home.Root() + "/report"; }
+    void WriteReport(const std::string& text) const {
+        // Written aside and renamed into place, as a report writer should, so
+        // the monitor never reads half a file.
+        const std::string aside = ReportPath() + ".new";
+        std::ofstream(aside, std::ios::binary) << text;
+        ASSERT_EQ(rename(aside.c_str(), ReportPath().c_str()), 0);
+    }
+
+    // Starts argv with the server's environment and the source, and waits
+    // until the window shows at its place.
+    bool Start(std::vector<std::string> argv, const std::string& source) {
+        std::vector<std::string> environment = server.Environment(home);
+        if (!source.empty())
+            environment.push_back("LM78_SOURCE=" + source);
+        program = std::make_unique<E2e::Process>(argv, environment, argv[0] != SORVANE);
+        return ShowsWindow();
+    }
+    bool ShowsWindow() {
+        window = x->WaitForWindow(kTitle, kWait);
+        return window != None && E2e::WaitUntil(
+                                     [&] {
+                                         int atX = -1, atY = -1;
+                                         return x->RootPosition(window, &atX, &atY) &&
+                                                atX == kLeft && atY == kTop;
+                                     },
+                                     kWait);
+    }
+
+    // Whether the middle temperature line shows a reading of degrees: one of
+    // its pixels is that reading's colour at three quarters of full coverage
+    // or more (not every text has a fully covered pixel: "0" has none).
+    bool MiddleLineShows(int degrees) {
+        const uint32_t colour = TemperatureColour(degrees);
+        const std::vector<uint32_t> line = x->ReadScreen(kLeft + 2, kTop + 17, 26, 12);
+        return std::any_of(line.begin(), line.end(), [colour](uint32_t pixel) {
+            for (int shift : {16, 8, 0}) {
+                const uint32_t have = pixel >> shift & 0xff, want = colour >> shift & 0xff;
+                if (have > want || 4 * have < 3 * want)
+                    return false;
+            }
+            return true;
+        });
+    }
+    bool WaitUntilMiddleLineShows(int degrees, int timeoutMs = kWait) {
+        return E2e::WaitUntil([&] { return MiddleLineShows(degrees); }, timeoutMs);
+    }
+    // Lets the monitor refresh its readings a few times (once a second).
+    static void Refreshes(int count) { usleep(useconds_t(count) * 1000 * 1000); }
+
+    int Close() {
+        E2e::SendDeleteWindow(x->Connection(), window);
+        return program->Wait(kWait);
+    }
+
+    E2e::TestHome home;
+    E2e::XServer server;
+    std::unique_ptr<E2e::XClient> x;
+    std::unique_ptr<E2e::Process> program;
+    Window window = None;
+};
+
+#define ASSERT_SERVER(m) ASSERT_TRUE((m).server.Ready()) << (m).server.Failure()
+
+TEST(Faults, ADeletedReportKeepsTheLastReadingsUntilANewOneIsWritten) {
+    Monitor m;
+    ASSERT_SERVER(m);
+    m.WriteReport(Report(45));
+    ASSERT_TRUE(m.Start({SORVANE}, "file:" + m.ReportPath()));
+    ASSERT_TRUE(m.WaitUntilMiddleLineShows(45));
+
+    ASSERT_EQ(unlink(m.ReportPath().c_str()), 0);
+    Monitor::Refreshes(3);
+    EXPECT_TRUE(m.program->Running()) << m.program->Stderr();
+    EXPECT_TRUE(m.MiddleLineShows(45)) << "the readouts lost their values with the file";
+
+    m.WriteReport(Report(55));
+    EXPECT_TRUE(m.WaitUntilMiddleLineShows(55)) << "the new file's readings never showed";
+    EXPECT_EQ(m.Close(), 0);
+    EXPECT_EQ(m.program->Stderr(), "");
+}
+
+TEST(Faults, AReportOfGarbageChangesNothingAndAGoodOneIsFollowedAgain) {
+    Monitor m;
+    ASSERT_SERVER(m);
+    m.WriteReport(Report(45));
+    ASSERT_TRUE(m.Start({SORVANE}, "file:" + m.ReportPath()));
+    ASSERT_TRUE(m.WaitUntilMiddleLineShows(45));
+
+    const std::vector<std::string> garbage = {
+        std::string("\x7f"
+                    "ELF\x02\x01\x01\0\0\0\xff\xfe",
+                    12),                                      // a binary file in its place
+        "IN0: x\nIN1: -\nIN2: :\n::::::::::::::::::::::::\n", // colons without numbers
+        std::string(4096, ':') + "12",                        // the values past the read
+        "",                                                   // an empty file
+    };
+    for (const std::string& text : garbage) {
+        SCOPED_TRACE(testing::Message() << "report of " << text.size() << " bytes");
+        m.WriteReport(text);
+        Monitor::Refreshes(2);
+        EXPECT_TRUE(m.program->Running()) << m.program->Stderr();
+        EXPECT_TRUE(m.MiddleLineShows(45));
+    }
+
+    m.WriteReport(Report(55));
+    EXPECT_TRUE(m.WaitUntilMiddleLineShows(55));
+    EXPECT_EQ(m.Close(), 0);
+    EXPECT_EQ(m.program->Stderr(), "");
+}
+
+TEST(Faults, AChipThatVanishesIsFoundAgainByNameWhenItReturns) {
+    Monitor m;
+    ASSERT_SERVER(m);
+    ASSERT_TRUE(m.Start({FAKE_CHIP_HOST, SORVANE}, ""));
+    std::string line;
+    ASSERT_TRUE(m.program->ReadLineStartingWith("", &line, kWait));
+    if (line.rfind("refused", 0) == 0)
+        GTEST_SKIP() << "this machine refuses a private user and mount namespace (" << line
+                     << "), so there is no fake chip to take away";
+    ASSERT_EQ(line, "ready");
+    // The fake chip reads 45 degrees at first.
+    ASSERT_TRUE(m.WaitUntilMiddleLineShows(45)) << m.program->Stderr();
+
+    m.program->WriteLine("vanish");
+    ASSERT_TRUE(m.program->ReadLineStartingWith("ok", &line, kWait));
+    // With the chip gone its inputs read as nothing: 0 degrees, drawn in the
+    // colour of the cold end.
+    EXPECT_TRUE(m.WaitUntilMiddleLineShows(0)) << "the readouts kept the vanished chip's values";
+    EXPECT_FALSE(m.MiddleLineShows(45));
+    EXPECT_TRUE(m.program->Running()) << m.program->Stderr();
+
+    m.program->WriteLine("return 57");
+    ASSERT_TRUE(m.program->ReadLineStartingWith("ok", &line, kWait));
+    EXPECT_TRUE(m.WaitUntilMiddleLineShows(57, kChipWait))
+        << "the chip was not found again under its new number";
+
+    E2e::SendDeleteWindow(m.x->Connection(), m.window);
+    EXPECT_TRUE(m.program->ReadLineStartingWith("exit", &line, kWait));
+    EXPECT_EQ(line, "exit 0");
+    EXPECT_EQ(m.program->Wait(kWait), 0);
+}
+
+// Starts the monitor with no settings file, spoils the settings folder while
+// it runs, and closes it: the save fails unnoticed, as any quit ends.
+void QuitWithSpoiledSettingsFolder(void (*spoil)(const std::string& folder)) {
+    Monitor m;
+    ASSERT_SERVER(m);
+    ASSERT_TRUE(m.Start({SORVANE}, "simulated"));
+    ASSERT_EQ(unlink(m.SettingsPath().c_str()), 0);
+    const std::string folder = m.home.ConfigHome();
+    spoil(folder);
+    EXPECT_EQ(m.Close(), 0) << m.program->Stderr();
+    EXPECT_EQ(m.program->Stderr(), "") << "a failed save is not reported";
+    struct stat info;
+    EXPECT_NE(stat(m.SettingsPath().c_str(), &info), 0);
+    chmod(folder.c_str(), 0700);
+}
+
+TEST(Faults, AFileInTheSettingsFoldersPlaceAtQuitStillEndsWithStatusZero) {
+    QuitWithSpoiledSettingsFolder([](const std::string& folder) {
+        ASSERT_EQ(rmdir(folder.c_str()), 0);
+        std::ofstream(folder) << "not a folder\n";
+    });
+}
+
+TEST(Faults, ASettingsFolderWithoutWritePermissionAtQuitStillEndsWithStatusZero) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "permissions do not hold for root; the file in the folder's place shows "
+                        "the same for every user";
+    QuitWithSpoiledSettingsFolder(
+        [](const std::string& folder) { ASSERT_EQ(chmod(folder.c_str(), 0500), 0); });
+}
+
+} // namespace
