@@ -49,11 +49,13 @@ log "measuring $PROGRAM (LM78_SOURCE=$SOURCE) on $DISPLAY_NAME: ${WARMUP}s warm-
 run_for "$WARMUP"
 
 t0=$(now_ns)
-c0=$(cpu_ms "$PROGRAM_PID"); n0=$(sched_ns "$PROGRAM_PID"); s0=$(switches "$PROGRAM_PID")
+c0=$(cpu_ms "$PROGRAM_PID"); n0=$(sched_ns "$PROGRAM_PID")
+s0=$(switches "$PROGRAM_PID")
 xc0=$(cpu_ms "$XVFB_PID"); xn0=$(sched_ns "$XVFB_PID")
 thread_switches "$PROGRAM_PID" >"$WORK/threads0"
 run_for "$DURATION"
-c1=$(cpu_ms "$PROGRAM_PID"); n1=$(sched_ns "$PROGRAM_PID"); s1=$(switches "$PROGRAM_PID")
+c1=$(cpu_ms "$PROGRAM_PID"); n1=$(sched_ns "$PROGRAM_PID")
+s1=$(switches "$PROGRAM_PID")
 xc1=$(cpu_ms "$XVFB_PID"); xn1=$(sched_ns "$XVFB_PID")
 t1=$(now_ns)
 thread_switches "$PROGRAM_PID" >"$WORK/threads1"
