@@ -45,6 +45,7 @@ thread_switches() {   # one line per thread: tid name voluntary involuntary
 
 start_xvfb
 start_program
+start_watchdog $((WARMUP + DURATION + 60))
 log "measuring $PROGRAM (LM78_SOURCE=$SOURCE) on $DISPLAY_NAME: ${WARMUP}s warm-up, ${DURATION}s window"
 run_for "$WARMUP"
 

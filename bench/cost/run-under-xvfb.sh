@@ -9,6 +9,7 @@ TICK=$(getconf CLK_TCK)
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/sorvane-bench.XXXXXX")
 XVFB_PID=""
 PROGRAM_PID=""
+WATCHDOG_PID=""
 
 log() { printf '%s\n' "$*" >&2; }
 
@@ -27,6 +28,7 @@ stop_pid() {
 
 cleanup() {
     trap - EXIT INT TERM HUP
+    [ -n "$WATCHDOG_PID" ] && kill "$WATCHDOG_PID" 2>/dev/null
     stop_pid "$PROGRAM_PID"
     stop_pid "$XVFB_PID"
     rm -rf "$WORK"
@@ -53,17 +55,34 @@ start_xvfb() {
     DISPLAY_NAME=":$number"
 }
 
-# The monitor with a private home and settings folder, so nothing of the
-# user's is read or written.
+# The monitor with a private home, settings folder and folders for its locks
+# and sockets, so nothing of the user's is read or written, and a copy the
+# user runs neither takes the measured start for a second one nor holds the
+# sensor device.
 start_program() {
     [ -x "$PROGRAM" ] || { log "no executable at $PROGRAM: build it first (scripts/build.sh release)"; exit 1; }
-    mkdir -p "$WORK/home/.config"
+    mkdir -p "$WORK/home/.config" "$WORK/tmp"
+    mkdir -m 700 "$WORK/runtime"
     env DISPLAY="$DISPLAY_NAME" HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" \
+        TMPDIR="$WORK/tmp" XDG_RUNTIME_DIR="$WORK/runtime" \
         LM78_SOURCE="$SOURCE" "$PROGRAM" >"$WORK/program.log" 2>&1 &
     PROGRAM_PID=$!
 }
 
 alive() { kill -0 "$1" 2>/dev/null; }
+
+# Should this script itself be killed outright, a process of its own ends the
+# program and the server after the given seconds, by their pids.
+start_watchdog() {
+    (
+        sleep "$1" &
+        sleeper=$!
+        trap 'kill "$sleeper" 2>/dev/null; exit 0' TERM
+        wait "$sleeper"
+        kill -KILL "$PROGRAM_PID" "$XVFB_PID" 2>/dev/null
+    ) &
+    WATCHDOG_PID=$!
+}
 
 # utime + stime of the whole process (exited threads included), in ms.
 cpu_ms() {

@@ -34,6 +34,7 @@ PROGRAM=${1:-$HERE/../../build/release/bin/sorvane}
 
 start_xvfb
 start_program
+start_watchdog $((DURATION + 60))
 log "soaking $PROGRAM (LM78_SOURCE=$SOURCE) on $DISPLAY_NAME for ${DURATION}s"
 printf '%8s %9s %9s %8s %12s %12s\n' "seconds" "RSS kB" "PSS kB" "threads" "CPU ms" "ms/min"
 start=$(now_ns)
