@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -108,6 +109,9 @@ Process::Process(const std::vector<std::string>& argv, const std::vector<std::st
 
     fPid = fork();
     if (fPid == 0) {
+        // Should the test itself die without running its destructors (an
+        // Xlib error exits the process), what it started ends with it.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         const int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
         dup2(interactive ? toChild[0] : devNull, STDIN_FILENO);
         dup2(interactive ? fromChild[1] : outFd, STDOUT_FILENO);
