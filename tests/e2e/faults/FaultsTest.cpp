@@ -9,13 +9,13 @@
 #include <gtest/gtest.h>
 
 #include "E2eHarness.h"
+#include "MonitorRun.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -23,10 +23,9 @@
 
 namespace {
 
-constexpr int kWait = 10000;
+constexpr int kWait = E2e::kMonitorWait;
 // A chip that went away is looked for again every five seconds.
 constexpr int kChipWait = 20000;
-constexpr const char* kTitle = "BP6 CPU Monitor";
 constexpr int kLeft = 400;
 constexpr int kTop = 300;
 
@@ -54,45 +53,15 @@ uint32_t TemperatureColour(int degrees) {
 
 // One server and home, the monitor placed at (kLeft, kTop), and what its
 // window shows.
-class Monitor {
+class Monitor : public E2e::MonitorRun {
 public:
-    Monitor() {
-        if (server.Ready())
-            x = std::make_unique<E2e::XClient>(server.Name());
-        mkdir(home.ConfigHome().c_str(), 0700);
-        float position[2] = {float(kLeft), float(kTop)};
-        std::ofstream(SettingsPath(), std::ios::binary)
-            .write(reinterpret_cast<const char*>(position), sizeof(position));
-    }
+    Monitor() { WriteSettings(E2e::LittleEndian({float(kLeft), float(kTop)})); }
 
-    std::string SettingsPath() const { return home.ConfigHome() + "/Sorvane_settings"; }
-    std::string ReportPath() const { return home.Root() + "/report"; }
-    void WriteReport(const std::string& text) const {
-        // Written aside and renamed into place, as a report writer should, so
-        // the monitor never reads half a file.
-        const std::string aside = ReportPath() + ".new";
-        std::ofstream(aside, std::ios::binary) << text;
-        ASSERT_EQ(rename(aside.c_str(), ReportPath().c_str()), 0);
-    }
-
-    // Starts argv with the server's environment and the source, and waits
-    // until the window shows at its place.
+    // Starts argv with the source (the fake chip host speaks on its standard
+    // input and output), and waits until the window shows at its place.
     bool Start(std::vector<std::string> argv, const std::string& source) {
-        std::vector<std::string> environment = server.Environment(home);
-        if (!source.empty())
-            environment.push_back("LM78_SOURCE=" + source);
-        program = std::make_unique<E2e::Process>(argv, environment, argv[0] != SORVANE);
-        return ShowsWindow();
-    }
-    bool ShowsWindow() {
-        window = x->WaitForWindow(kTitle, kWait);
-        return window != None && E2e::WaitUntil(
-                                     [&] {
-                                         int atX = -1, atY = -1;
-                                         return x->RootPosition(window, &atX, &atY) &&
-                                                atX == kLeft && atY == kTop;
-                                     },
-                                     kWait);
+        const bool interactive = argv[0] != SORVANE;
+        return MonitorRun::Start(argv, source, interactive) != None && WaitForPosition(kLeft, kTop);
     }
 
     // Whether the middle temperature line shows a reading of degrees: one of
@@ -115,17 +84,6 @@ public:
     }
     // Lets the monitor refresh its readings a few times (once a second).
     static void Refreshes(int count) { usleep(useconds_t(count) * 1000 * 1000); }
-
-    int Close() {
-        E2e::SendDeleteWindow(x->Connection(), window);
-        return program->Wait(kWait);
-    }
-
-    E2e::TestHome home;
-    E2e::XServer server;
-    std::unique_ptr<E2e::XClient> x;
-    std::unique_ptr<E2e::Process> program;
-    Window window = None;
 };
 
 #define ASSERT_SERVER(m) ASSERT_TRUE((m).server.Ready()) << (m).server.Failure()
@@ -133,7 +91,7 @@ public:
 TEST(Faults, ADeletedReportKeepsTheLastReadingsUntilANewOneIsWritten) {
     Monitor m;
     ASSERT_SERVER(m);
-    m.WriteReport(Report(45));
+    ASSERT_TRUE(m.WriteReport(Report(45)));
     ASSERT_TRUE(m.Start({SORVANE}, "file:" + m.ReportPath()));
     ASSERT_TRUE(m.WaitUntilMiddleLineShows(45));
 
@@ -142,7 +100,7 @@ TEST(Faults, ADeletedReportKeepsTheLastReadingsUntilANewOneIsWritten) {
     EXPECT_TRUE(m.program->Running()) << m.program->Stderr();
     EXPECT_TRUE(m.MiddleLineShows(45)) << "the readouts lost their values with the file";
 
-    m.WriteReport(Report(55));
+    ASSERT_TRUE(m.WriteReport(Report(55)));
     EXPECT_TRUE(m.WaitUntilMiddleLineShows(55)) << "the new file's readings never showed";
     EXPECT_EQ(m.Close(), 0);
     EXPECT_EQ(m.program->Stderr(), "");
@@ -151,7 +109,7 @@ TEST(Faults, ADeletedReportKeepsTheLastReadingsUntilANewOneIsWritten) {
 TEST(Faults, AReportOfGarbageChangesNothingAndAGoodOneIsFollowedAgain) {
     Monitor m;
     ASSERT_SERVER(m);
-    m.WriteReport(Report(45));
+    ASSERT_TRUE(m.WriteReport(Report(45)));
     ASSERT_TRUE(m.Start({SORVANE}, "file:" + m.ReportPath()));
     ASSERT_TRUE(m.WaitUntilMiddleLineShows(45));
 
@@ -165,13 +123,13 @@ TEST(Faults, AReportOfGarbageChangesNothingAndAGoodOneIsFollowedAgain) {
     };
     for (const std::string& text : garbage) {
         SCOPED_TRACE(testing::Message() << "report of " << text.size() << " bytes");
-        m.WriteReport(text);
+        ASSERT_TRUE(m.WriteReport(text));
         Monitor::Refreshes(2);
         EXPECT_TRUE(m.program->Running()) << m.program->Stderr();
         EXPECT_TRUE(m.MiddleLineShows(45));
     }
 
-    m.WriteReport(Report(55));
+    ASSERT_TRUE(m.WriteReport(Report(55)));
     EXPECT_TRUE(m.WaitUntilMiddleLineShows(55));
     EXPECT_EQ(m.Close(), 0);
     EXPECT_EQ(m.program->Stderr(), "");

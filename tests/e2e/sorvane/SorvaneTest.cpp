@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "E2eHarness.h"
+#include "MonitorRun.h"
 
 #include <sched.h>
 #include <signal.h>
@@ -14,16 +15,14 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kWait = 10000;
-constexpr const char* kTitle = "BP6 CPU Monitor";
+constexpr int kWait = E2e::kMonitorWait;
+constexpr const char* kTitle = E2e::kMonitorTitle;
 
 // A report whose readings the screenshot test knows: TEMP1 (the top row) 25
 // degrees, TEMP0 45, TEMP2 55; fans 4500 and 3000 rpm.
@@ -33,76 +32,21 @@ constexpr const char* kReport = "lm78 656\n"
                                 "TEMP0: 45\nTEMP1: 25\nTEMP2: 55\n"
                                 "FAN0: 150\nFAN1: 225\nFAN2: 255\n";
 
-std::vector<unsigned char> LittleEndian(std::initializer_list<float> values) {
-    std::vector<unsigned char> bytes;
-    for (float value : values) {
-        uint32_t bits;
-        std::memcpy(&bits, &value, 4);
-        for (int i = 0; i < 4; i++)
-            bytes.push_back(static_cast<unsigned char>(bits >> (8 * i)));
-    }
-    return bytes;
-}
+using E2e::LittleEndian;
 
 uint32_t Rgb(int r, int g, int b) {
     return uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
 }
 
-// One server, one home, and the monitor run in it with a sensor source.
-class Monitor {
+// The monitor itself, started with a sensor source (the simulated chip
+// unless a test says otherwise).
+class Monitor : public E2e::MonitorRun {
 public:
-    explicit Monitor(const E2e::XServerOptions& options = {}) : server(options) {
-        if (server.Ready())
-            x = std::make_unique<E2e::XClient>(server.Name());
-    }
+    using MonitorRun::MonitorRun;
 
-    std::string SettingsPath() const { return home.ConfigHome() + "/Sorvane_settings"; }
-    std::string ReportPath() const { return home.Root() + "/report"; }
-
-    void WriteSettings(const std::vector<unsigned char>& bytes) const {
-        std::ofstream out(SettingsPath(), std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    }
-    std::vector<unsigned char> ReadSettings() const {
-        std::ifstream in(SettingsPath(), std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    void WriteReport(const char* text) const { std::ofstream(ReportPath()) << text; }
-
-    std::vector<std::string> Environment(const std::string& source) const {
-        std::vector<std::string> environment = server.Environment(home);
-        environment.push_back("LM78_SOURCE=" + source);
-        return environment;
-    }
-
-    // Starts the monitor and waits for its window.
     Window Start(const std::string& source = "simulated") {
-        program =
-            std::make_unique<E2e::Process>(std::vector<std::string>{SORVANE}, Environment(source));
-        window = x->WaitForWindow(kTitle, kWait);
-        return window;
+        return MonitorRun::Start({SORVANE}, source);
     }
-
-    bool WaitForPosition(int wantX, int wantY) {
-        return E2e::WaitUntil(
-            [&] {
-                int atX = -1, atY = -1;
-                return x->RootPosition(window, &atX, &atY) && atX == wantX && atY == wantY;
-            },
-            kWait);
-    }
-
-    // Ends the monitor politely, as a window manager's close button does.
-    int Close() {
-        E2e::SendDeleteWindow(x->Connection(), window);
-        return program->Wait(kWait);
-    }
-
-    E2e::TestHome home;
-    E2e::XServer server;
-    std::unique_ptr<E2e::XClient> x;
-    std::unique_ptr<E2e::Process> program;
-    Window window = None;
 };
 
 #define ASSERT_SERVER(m) ASSERT_TRUE((m).server.Ready()) << (m).server.Failure()
@@ -199,7 +143,7 @@ TEST(Sorvane, TheWindowIsAFixedSizeUtilityWindowWithItsTitleClassAndIcons) {
 TEST(Sorvane, TheScreenShowsTheBarsAndTheReadingsOfTheReport) {
     Monitor m;
     ASSERT_SERVER(m);
-    m.WriteReport(kReport);
+    ASSERT_TRUE(m.WriteReport(kReport));
     m.WriteSettings(LittleEndian({400, 300}));
     ASSERT_NE(m.Start("file:" + m.ReportPath()), None);
     ASSERT_TRUE(m.WaitForPosition(400, 300));
