@@ -11,6 +11,7 @@ namespace {
 struct Registration {
     BLooper* window;
     uint64 serial;
+    bool withdrawn;
 };
 
 std::mutex sLock;
@@ -22,7 +23,15 @@ uint64 sNextSerial = 1;
 
 void RegisterWindow(BLooper* window) {
     std::lock_guard<std::mutex> guard(sLock);
-    sWindows.push_back({window, sNextSerial++});
+    sWindows.push_back({window, sNextSerial++, false});
+}
+
+void WithdrawWindow(BLooper* window) {
+    std::lock_guard<std::mutex> guard(sLock);
+    for (Registration& r : sWindows) {
+        if (r.window == window)
+            r.withdrawn = true;
+    }
 }
 
 void UnregisterWindow(BLooper* window) {
@@ -35,13 +44,16 @@ void UnregisterWindow(BLooper* window) {
 
 void ForEachWindow(const std::function<void(BLooper*, uint64)>& visit) {
     std::lock_guard<std::mutex> guard(sLock);
-    for (const Registration& r : sWindows)
-        visit(r.window, r.serial);
+    for (const Registration& r : sWindows) {
+        if (!r.withdrawn)
+            visit(r.window, r.serial);
+    }
 }
 
 int32 CountWindows() {
     std::lock_guard<std::mutex> guard(sLock);
-    return static_cast<int32>(sWindows.size());
+    return static_cast<int32>(std::count_if(sWindows.begin(), sWindows.end(),
+                                            [](const Registration& r) { return !r.withdrawn; }));
 }
 
 void WaitUntilGone(const std::vector<uint64>& serials) {

@@ -14,15 +14,18 @@ namespace BPrivate {
 inline constexpr uint32 kActivateWindow = '_ACT';
 
 // The process's windows, as the application sees them. A window adds itself
-// when it is built and removes itself when it is destroyed; while a visitor
-// of ForEachWindow runs, no window can finish its destruction. Each
-// registration gets a serial number of its own, so that a window is never
-// mistaken for a later one built at the same address.
+// when it is built. Its destruction withdraws it first, so that nothing
+// reaches it any more, and removes it last, once its views (whose code may
+// live in an add-on image) are gone; while a visitor of ForEachWindow runs,
+// no window can be withdrawn. Each registration gets a serial number of its
+// own, so that a window is never mistaken for a later one built at the same
+// address.
 void RegisterWindow(BLooper* window);
+void WithdrawWindow(BLooper* window);
 void UnregisterWindow(BLooper* window);
 void ForEachWindow(const std::function<void(BLooper* window, uint64 serial)>& visit);
 int32 CountWindows();
-// Blocks until none of the given registrations remains.
+// Blocks until none of the given registrations remains, withdrawn or not.
 void WaitUntilGone(const std::vector<uint64>& serials);
 
 } // namespace BPrivate

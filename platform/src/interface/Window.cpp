@@ -83,10 +83,13 @@ BWindow::BWindow(BRect frame, const char* title, window_look look, window_feel f
 
 BWindow::~BWindow() {
     // No display event can reach the window from here on.
-    BPrivate::UnregisterWindow(this);
+    BPrivate::WithdrawWindow(this);
     fRoot->DetachFromWindow();
     delete fRoot;
     delete fState;
+    // Only now is the window gone for those who wait for it: its views, and
+    // the code they run, are finished with.
+    BPrivate::UnregisterWindow(this);
 }
 
 status_t BWindow::InitCheck() const {

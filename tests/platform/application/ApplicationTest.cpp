@@ -1,5 +1,7 @@
 #include <Application.h>
 #include <Message.h>
+#include <View.h>
+#include <Window.h>
 #include <testing/Offscreen.h>
 
 #include "app/WindowRegistry.h"
@@ -89,6 +91,35 @@ TEST_F(ApplicationTest, QuitAsksEveryWindowInItsOwnThreadAndWaitsForThemToClose)
     EXPECT_EQ(askedB, 1);
     EXPECT_TRUE(deletedA);
     EXPECT_TRUE(deletedB);
+}
+
+// A view whose teardown takes a while, as a view with much to release does;
+// it tells when it has finished.
+class SlowToDestroyView : public BView {
+public:
+    explicit SlowToDestroyView(std::atomic<bool>* destroyed)
+        : BView(BRect(0, 0, 9, 9), "slow", B_FOLLOW_NONE, 0), fDestroyed(destroyed) {}
+    ~SlowToDestroyView() override {
+        std::this_thread::sleep_for(100ms);
+        *fDestroyed = true;
+    }
+
+private:
+    std::atomic<bool>* fDestroyed;
+};
+
+TEST_F(ApplicationTest, RunReturnsOnlyOnceTheWindowsViewsAreDestroyed) {
+    // A host unloads the add-on images of its views after Run returns, so
+    // no view may still be running its code then.
+    BApplication app("application/x-vnd.test-app");
+    std::atomic<bool> destroyed{false};
+    auto* window =
+        new BWindow(BRect(10, 10, 109, 109), "slow", B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, 0);
+    window->AddChild(new SlowToDestroyView(&destroyed));
+    window->Show();
+    app.PostMessage(B_QUIT_REQUESTED);
+    EXPECT_TRUE(RunsToQuit(app));
+    EXPECT_TRUE(destroyed) << "Run returned while the window was still being destroyed";
 }
 
 TEST_F(ApplicationTest, AWindowThatRefusesKeepsTheApplicationRunning) {
