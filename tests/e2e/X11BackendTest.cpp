@@ -84,9 +84,7 @@ public:
 
     bool WaitForPosition(int wantX, int wantY) {
         int atX = 0, atY = 0;
-        const bool there = E2e::WaitUntil(
-            [&] { return x->RootPosition(window, &atX, &atY) && atX == wantX && atY == wantY; },
-            kWait);
+        const bool there = x->WaitForPosition(window, wantX, wantY, kWait, &atX, &atY);
         if (!there)
             ADD_FAILURE() << "window at (" << atX << ", " << atY << "), not (" << wantX << ", "
                           << wantY << ")";

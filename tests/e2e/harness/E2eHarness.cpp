@@ -514,6 +514,17 @@ bool XClient::RootPosition(Window window, int* x, int* y) {
     return XTranslateCoordinates(fDisplay, window, fRoot, 0, 0, x, y, &child) != 0;
 }
 
+bool XClient::WaitForPosition(Window window, int x, int y, int timeoutMs, int* seenX, int* seenY) {
+    int atX = -1, atY = -1;
+    const bool there = WaitUntil(
+        [&] { return RootPosition(window, &atX, &atY) && atX == x && atY == y; }, timeoutMs);
+    if (seenX != nullptr)
+        *seenX = atX;
+    if (seenY != nullptr)
+        *seenY = atY;
+    return there;
+}
+
 bool XClient::Size(Window window, int* width, int* height) {
     XWindowAttributes attributes;
     if (XGetWindowAttributes(fDisplay, window, &attributes) == 0)

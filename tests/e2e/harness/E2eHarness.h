@@ -164,6 +164,10 @@ public:
 
     // The content area's root position and size.
     bool RootPosition(Window window, int* x, int* y);
+    // Waits until the content area stands at (x, y); where it was last seen
+    // goes to seenX and seenY when given.
+    bool WaitForPosition(Window window, int x, int y, int timeoutMs, int* seenX = nullptr,
+                         int* seenY = nullptr);
     bool Size(Window window, int* width, int* height);
 
     std::string StringProperty(Window window, const char* name);

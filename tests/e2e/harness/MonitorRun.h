@@ -84,12 +84,7 @@ public:
     }
 
     bool WaitForPosition(int wantX, int wantY) {
-        return WaitUntil(
-            [&] {
-                int atX = -1, atY = -1;
-                return x->RootPosition(window, &atX, &atY) && atX == wantX && atY == wantY;
-            },
-            kMonitorWait);
+        return x->WaitForPosition(window, wantX, wantY, kMonitorWait);
     }
 
     // Ends the monitor politely, as a window manager's close button does;
