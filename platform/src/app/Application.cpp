@@ -162,9 +162,8 @@ void OpenDisplay() {
 
 // Gives the display the program's own icons, when its attributes carry them,
 // for the window manager's title bars and task lists.
-void ShowIcons() {
-    BAppFileInfo info;
-    if (info.SetToRunningApp() != B_OK)
+void ShowIcons(const BAppFileInfo& info) {
+    if (info.InitCheck() != B_OK)
         return;
     constexpr icon_size kSizes[] = {B_LARGE_ICON, B_MINI_ICON};
     uint32 pixels[2][32 * 32];
@@ -194,18 +193,21 @@ BApplication::BApplication(const char* signature)
         return;
     }
     be_app = this;
+    // The program's own attributes, read once: its launch flags and icons.
+    BAppFileInfo attributes;
+    attributes.SetToRunningApp();
     // A program that runs as one copy checks first, before it opens its
     // display or anything of the system's: a later copy asks the running one
     // to come to the front and ends here.
     sSingleLaunch = new BPrivate::SingleLaunch;
-    if (sSingleLaunch->Start() == BPrivate::SingleLaunch::Outcome::kExit)
+    if (sSingleLaunch->Start(attributes) == BPrivate::SingleLaunch::Outcome::kExit)
         std::exit(0);
     sSingleLaunch->SetActivateHook(ActivateWindows, nullptr);
     // Signals are blocked before any other thread starts, so every thread
     // inherits the mask and only the service thread takes them.
     sServiceThread = new ServiceThread(sSingleLaunch);
     OpenDisplay();
-    ShowIcons();
+    ShowIcons(attributes);
     sDisplayThread = new DisplayThread(BPrivate::Display());
 }
 

@@ -105,9 +105,14 @@ SingleLaunch::~SingleLaunch() {
 
 SingleLaunch::Outcome SingleLaunch::Start() {
     BAppFileInfo info;
+    info.SetToRunningApp();
+    return Start(info);
+}
+
+SingleLaunch::Outcome SingleLaunch::Start(const BAppFileInfo& info) {
     uint32 flags = B_MULTIPLE_LAUNCH;
     char signature[B_MIME_TYPE_LENGTH] = "";
-    if (info.SetToRunningApp() == B_OK) {
+    if (info.InitCheck() == B_OK) {
         info.GetAppFlags(&flags);
         info.GetSignature(signature);
     }

@@ -5,6 +5,8 @@
 
 #include <string>
 
+class BAppFileInfo;
+
 namespace BPrivate {
 
 // Keeps a program whose launch flags ask for one copy to one copy: one per
@@ -39,6 +41,8 @@ public:
     // launches without a limit. Any failure to set up the check lets this
     // copy run, and Status() says why.
     Outcome Start();
+    // The same, from attributes already read; a failed InitCheck means none.
+    Outcome Start(const BAppFileInfo& info);
     Outcome Start(uint32 appFlags, const char* signature);
 
     status_t Status() const { return fStatus; }
