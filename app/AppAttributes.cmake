@@ -13,19 +13,26 @@ function(sorvane_install_desktop_files)
     endif()
     target_link_libraries(sorvane PRIVATE app_attributes)
     set(icons ${CMAKE_BINARY_DIR}/share/icons)
-    add_custom_command(
-        OUTPUT ${icons}/sorvane-16.png ${icons}/sorvane-32.png
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${icons}
-        COMMAND appattr --icon 16 ${icons}/sorvane-16.png $<TARGET_FILE:sorvane>
-        COMMAND appattr --icon 32 ${icons}/sorvane-32.png $<TARGET_FILE:sorvane>
-        DEPENDS sorvane appattr
-        COMMENT "Writing the application icons from the executable's attributes")
-    add_custom_target(sorvane_icons ALL DEPENDS ${icons}/sorvane-16.png ${icons}/sorvane-32.png)
-    foreach(size 16 32)
+    set(sizes 16 32 48 64 128 256)
+    set(outputs ${icons}/sorvane.svg)
+    set(commands COMMAND appattr --svg ${icons}/sorvane.svg $<TARGET_FILE:sorvane>)
+    foreach(size IN LISTS sizes)
+        list(APPEND outputs ${icons}/sorvane-${size}.png)
+        list(APPEND commands
+             COMMAND appattr --icon ${size} ${icons}/sorvane-${size}.png $<TARGET_FILE:sorvane>)
         install(FILES ${icons}/sorvane-${size}.png
                 DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
                 RENAME sorvane.png)
     endforeach()
+    add_custom_command(
+        OUTPUT ${outputs}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${icons}
+        ${commands}
+        DEPENDS sorvane appattr
+        COMMENT "Writing the application icons from the executable's attributes")
+    add_custom_target(sorvane_icons ALL DEPENDS ${outputs})
+    install(FILES ${icons}/sorvane.svg
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
     install(FILES ${CMAKE_SOURCE_DIR}/app/sorvane.desktop
             DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 endfunction()

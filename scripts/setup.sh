@@ -9,7 +9,8 @@ packages=(
     libfreetype-dev libfontconfig-dev fonts-liberation2
     libx11-dev libxrandr-dev libxext-dev
     libsensors-dev
-    xvfb openbox xdotool x11-utils x11-xserver-utils imagemagick
+    xvfb openbox xdotool x11-utils x11-xserver-utils x11-apps imagemagick
+    weston xwayland desktop-file-utils
 )
 
 missing=()

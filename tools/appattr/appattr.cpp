@@ -1,8 +1,14 @@
-// appattr: prints the attributes stored with an executable, or writes one of
-// its icons as a PNG file.
+// appattr: prints the attributes stored with an executable, or writes its
+// icon as a PNG or SVG file.
 //
-//   appattr FILE                      signature, flags, version, types, icons
-//   appattr --icon 16|32 OUTPUT FILE  the 16 or 32 pixel icon as PNG
+//   appattr FILE                   signature, flags, version, types, icons
+//   appattr --icon SIZE OUTPUT FILE  the icon SIZE pixels wide as PNG
+//   appattr --svg OUTPUT FILE        the 32 pixel icon as scalable SVG
+//
+// SIZE is a multiple of 16 up to 256. The stored icons are pixel art, so a
+// larger size is one of them with every pixel an exact square block (the 32
+// pixel icon where it divides SIZE, else the 16 pixel one): launchers get a
+// crisp picture of their size instead of blurring a small one.
 
 #include <AppFileInfo.h>
 #include <Message.h>
@@ -11,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -18,7 +25,10 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: appattr FILE | appattr --icon 16|32 OUTPUT FILE\n";
+constexpr const char* kUsage =
+    "usage: appattr FILE | appattr --icon SIZE OUTPUT FILE | appattr --svg OUTPUT FILE\n"
+    "       SIZE: 16, 32, 48, ... 256 (a multiple of 16)\n";
+constexpr uint32 kLargestIcon = 256;
 
 int Usage() {
     fputs(kUsage, stderr);
@@ -179,22 +189,105 @@ private:
     std::vector<uint8> fOut;
 };
 
-int WriteIcon(const BAppFileInfo& info, icon_size size, const char* file, const char* output) {
-    std::vector<uint8> pixels(size_t(size) * size * 4);
-    if (status_t status = info.GetIcon(pixels.data(), pixels.size(), size); status != B_OK)
-        return Fail(file, status);
-    std::vector<uint8> png = PngWriter().Encode(pixels.data(), size, size);
+bool WriteFile(const char* output, const void* bytes, size_t size) {
     FILE* out = fopen(output, "wb");
     if (out == nullptr) {
         fprintf(stderr, "appattr: %s: %s\n", output, strerror(errno));
-        return 1;
+        return false;
     }
-    bool written = fwrite(png.data(), 1, png.size(), out) == png.size();
+    bool written = fwrite(bytes, 1, size, out) == size;
     if (fclose(out) != 0 || !written) {
         fprintf(stderr, "appattr: %s: could not write the icon\n", output);
-        return 1;
+        return false;
     }
-    return 0;
+    return true;
+}
+
+// The stored icon whose size divides `size`, the larger one first.
+icon_size SourceIcon(uint32 size) {
+    return size % B_LARGE_ICON == 0 ? B_LARGE_ICON : B_MINI_ICON;
+}
+
+int WriteIcon(const BAppFileInfo& info, uint32 size, const char* file, const char* output) {
+    const icon_size source = SourceIcon(size);
+    std::vector<uint8> pixels(size_t(source) * source * 4);
+    if (status_t status = info.GetIcon(pixels.data(), pixels.size(), source); status != B_OK)
+        return Fail(file, status);
+    const uint32 block = size / source;
+    std::vector<uint8> scaled(size_t(size) * size * 4);
+    for (uint32 y = 0; y < size; y++) {
+        for (uint32 x = 0; x < size; x++) {
+            const uint8* from = &pixels[(size_t(y / block) * source + x / block) * 4];
+            std::copy(from, from + 4, &scaled[(size_t(y) * size + x) * 4]);
+        }
+    }
+    std::vector<uint8> png = PngWriter().Encode(scaled.data(), size, size);
+    return WriteFile(output, png.data(), png.size()) ? 0 : 1;
+}
+
+// One square per pixel would do; rectangles of equal pixels, each grown
+// along its row and then down, keep the file small. Transparent pixels are
+// left out.
+int WriteSvg(const BAppFileInfo& info, const char* file, const char* output) {
+    constexpr uint32 kSize = B_LARGE_ICON;
+    std::vector<uint8> pixels(kSize * kSize * 4);
+    if (status_t status = info.GetIcon(pixels.data(), pixels.size(), B_LARGE_ICON); status != B_OK)
+        return Fail(file, status);
+    const auto at = [&](uint32 x, uint32 y) { return &pixels[(size_t(y) * kSize + x) * 4]; };
+    std::vector<bool> drawn(kSize * kSize);
+    const auto free = [&](const uint8* colour, uint32 x, uint32 y) {
+        return !drawn[y * kSize + x] && std::equal(colour, colour + 4, at(x, y));
+    };
+    std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"32\" height=\"32\" "
+                      "viewBox=\"0 0 32 32\" shape-rendering=\"crispEdges\">\n";
+    for (uint32 y = 0; y < kSize; y++) {
+        for (uint32 x = 0; x < kSize; x++) {
+            const uint8* colour = at(x, y);
+            if (drawn[y * kSize + x] || colour[3] == 0)
+                continue;
+            uint32 right = x + 1;
+            while (right < kSize && free(colour, right, y))
+                right++;
+            uint32 bottom = y + 1;
+            while (bottom < kSize) {
+                uint32 column = x;
+                while (column < right && free(colour, column, bottom))
+                    column++;
+                if (column < right)
+                    break;
+                bottom++;
+            }
+            for (uint32 row = y; row < bottom; row++)
+                std::fill(drawn.begin() + row * kSize + x, drawn.begin() + row * kSize + right,
+                          true);
+            char rect[160];
+            int length = snprintf(rect, sizeof(rect),
+                                  "<rect x=\"%u\" y=\"%u\" width=\"%u\" height=\"%u\" "
+                                  "fill=\"#%02x%02x%02x\"",
+                                  x, y, right - x, bottom - y, colour[0], colour[1], colour[2]);
+            svg.append(rect, size_t(length));
+            if (colour[3] != 255) {
+                length = snprintf(rect, sizeof(rect), " fill-opacity=\"%.3f\"", colour[3] / 255.0);
+                svg.append(rect, size_t(length));
+            }
+            svg += "/>\n";
+        }
+    }
+    svg += "</svg>\n";
+    return WriteFile(output, svg.data(), svg.size()) ? 0 : 1;
+}
+
+// A size of 16 to 256 pixels that one of the stored icons divides.
+bool ParseSize(const char* text, uint32* size) {
+    char* end;
+    errno = 0;
+    const unsigned long value = strtoul(text, &end, 10);
+    if (text[0] < '1' || text[0] > '9' || *end != '\0' || errno != 0 || value > kLargestIcon ||
+        value % B_MINI_ICON != 0)
+        return false;
+    *size = uint32(value);
+    return true;
 }
 
 } // namespace
@@ -208,17 +301,19 @@ int main(int argc, char** argv) {
         return fflush(stdout) == 0 ? 0 : 1;
     }
     if (argc == 5 && strcmp(argv[1], "--icon") == 0) {
-        icon_size size;
-        if (strcmp(argv[2], "16") == 0)
-            size = B_MINI_ICON;
-        else if (strcmp(argv[2], "32") == 0)
-            size = B_LARGE_ICON;
-        else
+        uint32 size;
+        if (!ParseSize(argv[2], &size))
             return Usage();
         BAppFileInfo info(argv[4]);
         if (info.InitCheck() != B_OK)
             return Fail(argv[4], info.InitCheck());
         return WriteIcon(info, size, argv[4], argv[3]);
+    }
+    if (argc == 4 && strcmp(argv[1], "--svg") == 0) {
+        BAppFileInfo info(argv[3]);
+        if (info.InitCheck() != B_OK)
+            return Fail(argv[3], info.InitCheck());
+        return WriteSvg(info, argv[3], argv[2]);
     }
     return Usage();
 }

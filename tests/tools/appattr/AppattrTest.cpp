@@ -1,3 +1,4 @@
+#include "IconPictures.h"
 #include "PngReader.h"
 
 #include <AppFileInfo.h>
@@ -82,8 +83,17 @@ TEST_F(AppattrTest, BadArgumentsGiveTheUsageAndStatusTwo) {
         "",
         "--icon",
         "--icon 16 out.png",
-        "--icon 24 out.png " APP_SAMPLE,
+        "--icon 24 out.png " APP_SAMPLE,         // no stored icon divides it
+        "--icon 0 out.png " APP_SAMPLE,          // a multiple of 16, but no picture
+        "--icon 272 out.png " APP_SAMPLE,        // beyond the largest size
+        "--icon 4294967312 out.png " APP_SAMPLE, // wraps to 16 in 32 bits
+        "--icon 016 out.png " APP_SAMPLE,        // a leading zero is not a size
+        "--icon -16 out.png " APP_SAMPLE,
+        "--icon 16x out.png " APP_SAMPLE,
         "--icon x out.png " APP_SAMPLE,
+        "--svg",
+        "--svg out.svg",
+        "--svg out.svg " APP_SAMPLE " " APP_SAMPLE,
         "--size 16 out.png " APP_SAMPLE,
         "-v " APP_SAMPLE,
         "--help",
@@ -110,7 +120,10 @@ TEST_F(AppattrTest, UnreadableFilesGiveAMessageAndStatusOne) {
          std::string("appattr: ") + PLAIN_PROGRAM + ": no application attributes stored\n"},
         {"--icon 16 " + (fDir / "icon.png").string() + " " + PLAIN_PROGRAM,
          std::string("appattr: ") + PLAIN_PROGRAM + ": no application attributes stored\n"},
+        {"--svg " + (fDir / "icon.svg").string() + " " + PLAIN_PROGRAM,
+         std::string("appattr: ") + PLAIN_PROGRAM + ": no application attributes stored\n"},
         {"--icon 16 /nonexistent/icon.png " APP_SAMPLE, "appattr: /nonexistent/icon.png: "},
+        {"--svg /nonexistent/icon.svg " APP_SAMPLE, "appattr: /nonexistent/icon.svg: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "appattr " << c.arguments);
@@ -120,12 +133,15 @@ TEST_F(AppattrTest, UnreadableFilesGiveAMessageAndStatusOne) {
         EXPECT_EQ(result.err.rfind(c.message, 0), 0u) << result.err;
     }
     EXPECT_FALSE(fs::exists(fDir / "icon.png"));
+    EXPECT_FALSE(fs::exists(fDir / "icon.svg"));
 }
 
-TEST_F(AppattrTest, WritesEachIconAsAValidPngOfItsPixels) {
+// The stored icons as they are, and the larger sizes as exact blocks of the
+// one that divides them.
+TEST_F(AppattrTest, WritesEachIconSizeAsAValidPngOfItsPixels) {
     BAppFileInfo info(APP_SAMPLE);
     ASSERT_EQ(info.InitCheck(), B_OK);
-    for (icon_size size : {B_MINI_ICON, B_LARGE_ICON}) {
+    for (uint32 size : {16u, 32u, 48u, 64u, 128u, 256u}) {
         SCOPED_TRACE(testing::Message() << "icon of " << size << " pixels");
         fs::path png = fDir / ("icon" + std::to_string(size) + ".png");
         Result result =
@@ -137,11 +153,14 @@ TEST_F(AppattrTest, WritesEachIconAsAValidPngOfItsPixels) {
         DecodedPng image;
         std::string error;
         ASSERT_TRUE(DecodeStoredPng({bytes.begin(), bytes.end()}, &image, &error)) << error;
-        EXPECT_EQ(image.width, uint32(size));
-        EXPECT_EQ(image.height, uint32(size));
-        std::vector<uint8> expected(size_t(size) * size * 4);
-        ASSERT_EQ(info.GetIcon(expected.data(), expected.size(), size), B_OK);
-        EXPECT_EQ(image.rgba, expected);
+        EXPECT_EQ(image.width, size);
+        EXPECT_EQ(image.height, size);
+        if (size <= B_LARGE_ICON) {
+            std::vector<uint8> stored(size_t(size) * size * 4);
+            ASSERT_EQ(info.GetIcon(stored.data(), stored.size(), icon_size(size)), B_OK);
+            EXPECT_EQ(image.rgba, stored);
+        }
+        EXPECT_EQ(image.rgba, BlockScaledIcon(info, size));
 
         // A second, independent decoder where the machine has one.
         if (std::system("command -v identify >/dev/null 2>&1") == 0) {
@@ -153,6 +172,21 @@ TEST_F(AppattrTest, WritesEachIconAsAValidPngOfItsPixels) {
                       "PNG " + std::to_string(size) + "x" + std::to_string(size));
         }
     }
+}
+
+TEST_F(AppattrTest, TheScalableIconPaintsTheLargeIconPixelForPixel) {
+    BAppFileInfo info(APP_SAMPLE);
+    ASSERT_EQ(info.InitCheck(), B_OK);
+    fs::path svg = fDir / "icon.svg";
+    Result result = Run("--svg " + svg.string() + " " + APP_SAMPLE);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+
+    std::vector<uint8> painted, stored(B_LARGE_ICON * B_LARGE_ICON * 4);
+    std::string error;
+    ASSERT_TRUE(PaintSvgRectangles(ReadText(svg), B_LARGE_ICON, &painted, &error)) << error;
+    ASSERT_EQ(info.GetIcon(stored.data(), stored.size(), B_LARGE_ICON), B_OK);
+    EXPECT_EQ(painted, stored);
 }
 
 // Both icons show the load bar: its grey frame, green lit segments and the
