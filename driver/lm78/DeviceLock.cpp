@@ -4,7 +4,6 @@
 #include "storage/PrivateDirectory.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
@@ -14,18 +13,9 @@ namespace BPrivate::Lm78 {
 
 namespace {
 
+// The folder is chosen by the same rule as the single-launch socket's, so
+// every process of the user finds the same lock.
 constexpr char kLockName[] = "sorvane-lm78.lock";
-
-// A runtime folder that is named but unfit is refused rather than passed
-// over: a process that found it fit would lock in another folder than this
-// one, and the device could be open twice at once.
-status_t OpenLockDirectory(int* dirFd) {
-    const char* runtime = getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && runtime[0] != '\0')
-        return OpenPrivateDirectory(runtime, dirFd);
-    std::string fallback;
-    return OpenUserTemporaryDirectory(&fallback, dirFd);
-}
 
 } // namespace
 
@@ -33,7 +23,8 @@ status_t DeviceLock::Acquire() {
     if (fFd >= 0)
         return B_BUSY;
     int dirFd = -1;
-    if (status_t status = OpenLockDirectory(&dirFd); status != B_OK)
+    std::string folder;
+    if (status_t status = OpenRuntimeDirectory(&folder, &dirFd); status != B_OK)
         return status;
     int fd = openat(dirFd, kLockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     status_t status = fd < 0 ? StatusForErrno(errno) : B_OK;

@@ -10,10 +10,8 @@ namespace BPrivate::Lm78 {
 // second open conflicts even within the same process, and the kernel drops
 // the lock when its holder dies.
 //
-// The lock file lives in $XDG_RUNTIME_DIR, or, when that is unset, in the
-// user's private folder under $TMPDIR or /tmp. A folder that is not the
-// user's own, that others may write to, or that is named by a relative path
-// is refused.
+// The lock file lives in the user's runtime folder (OpenRuntimeDirectory):
+// $XDG_RUNTIME_DIR when it is fit, else a private folder of the user's.
 class DeviceLock {
 public:
     DeviceLock() = default;

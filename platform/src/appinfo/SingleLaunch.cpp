@@ -32,16 +32,10 @@ constexpr bigtime_t kStartDeadline = 2000000;
 constexpr bigtime_t kRetryDelay = 20000;
 constexpr int kReplyTimeoutMs = 1000;
 
-// Any failure to set up the check lets the copy run, so a runtime directory
-// that is unfit for our socket is passed over for the user's own folder.
 status_t RuntimeDirectory(std::string* directory) {
     int fd;
-    const char* runtime = getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && OpenPrivateDirectory(runtime, &fd) == B_OK) {
-        *directory = runtime;
-    } else if (status_t status = OpenUserTemporaryDirectory(directory, &fd); status != B_OK) {
+    if (status_t status = OpenRuntimeDirectory(directory, &fd); status != B_OK)
         return status;
-    }
     close(fd);
     return B_OK;
 }

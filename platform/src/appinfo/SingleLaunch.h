@@ -14,11 +14,10 @@ namespace BPrivate {
 // signature and user for exclusive launch.
 //
 // The first copy holds a lock file and listens on a unix socket, both in the
-// user's runtime directory ($XDG_RUNTIME_DIR, else a private folder under
-// $TMPDIR or /tmp); a directory that another user owns or others may write
-// into is refused. A later copy connects, checks with SO_PEERCRED that the
-// listener is the same user, which the listener checks of it too, and is
-// told that the running copy was asked to come to the front: it exits 0.
+// user's runtime folder (OpenRuntimeDirectory: $XDG_RUNTIME_DIR when it is
+// fit, else a private folder of the user's). A later copy connects, checks with SO_PEERCRED that
+// the listener is the same user, which the listener checks of it too, and is told that the running
+// copy was asked to come to the front: it exits 0.
 //
 // The listener has no thread: the display thread polls ListenFd() and calls
 // HandleRequests() when it is readable, which calls the activate hook once

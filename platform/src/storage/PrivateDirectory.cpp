@@ -5,10 +5,47 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <pwd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace BPrivate {
+
+namespace {
+
+bool LeavesRoomForNames(const std::string& path) {
+    return path.size() + 1 + kRuntimeNameMax <= sizeof(sockaddr_un::sun_path);
+}
+
+// Opens path when it is fit and short enough, creating it first when create.
+status_t OpenCandidate(const std::string& path, bool create, int* dirFd) {
+    if (!LeavesRoomForNames(path))
+        return B_NAME_TOO_LONG;
+    if (create && mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        return StatusForErrno(errno);
+    return OpenPrivateDirectory(path.c_str(), dirFd);
+}
+
+// The host's name keeps two machines that share a home directory apart: a
+// lock taken over a network file system would hold on both.
+status_t HomeFolderPath(std::string* path) {
+    passwd entry;
+    passwd* found = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(geteuid(), &entry, buffer, sizeof(buffer), &found) != 0 || found == nullptr ||
+        found->pw_dir == nullptr || found->pw_dir[0] != '/')
+        return B_ENTRY_NOT_FOUND;
+    char host[256];
+    if (gethostname(host, sizeof(host)) != 0)
+        return StatusForErrno(errno);
+    host[sizeof(host) - 1] = '\0';
+    *path = std::string(found->pw_dir) + "/.sorvane-" + host;
+    return B_OK;
+}
+
+} // namespace
 
 status_t OpenPrivateDirectory(const char* path, int* dirFd) {
     // A relative name would point each process at a folder of its own
@@ -47,6 +84,22 @@ status_t OpenUserTemporaryDirectory(std::string* path, int* dirFd) {
     if (mkdir(path->c_str(), 0700) != 0 && errno != EEXIST)
         return StatusForErrno(errno);
     return OpenPrivateDirectory(path->c_str(), dirFd);
+}
+
+status_t OpenRuntimeDirectory(std::string* path, int* dirFd) {
+    if (const char* runtime = getenv("XDG_RUNTIME_DIR"); runtime != nullptr) {
+        *path = runtime;
+        if (OpenCandidate(*path, false, dirFd) == B_OK)
+            return B_OK;
+    }
+    if (OpenUserTemporaryDirectory(path, dirFd) == B_OK) {
+        if (LeavesRoomForNames(*path))
+            return B_OK;
+        close(*dirFd);
+    }
+    if (status_t status = HomeFolderPath(path); status != B_OK)
+        return status;
+    return OpenCandidate(*path, true, dirFd);
 }
 
 } // namespace BPrivate

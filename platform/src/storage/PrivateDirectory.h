@@ -21,6 +21,20 @@ status_t OpenPrivateDirectory(const char* path, int* dirFd);
 // opened as above. *path names it.
 status_t OpenUserTemporaryDirectory(std::string* path, int* dirFd);
 
+// The longest name a caller keeps in the runtime folder: a folder whose path
+// leaves less room than this in a unix socket's address is passed over.
+constexpr size_t kRuntimeNameMax = 48;
+
+// The folder for the user's locks and sockets, by one rule for all of them:
+// $XDG_RUNTIME_DIR when it is absolute and fit; else the user's folder under
+// the temporary folder, as above; else, when another user took that name
+// first, ".sorvane-<host>" in the home directory the password database gives
+// (not $HOME, which names whatever the caller's environment says). A folder
+// that is unfit is passed over for the next, never refused outright: a
+// misconfigured runtime folder must not keep the user from running us.
+// *path names the folder chosen.
+status_t OpenRuntimeDirectory(std::string* path, int* dirFd);
+
 } // namespace BPrivate
 
 #endif // _PLATFORM_PRIVATE_DIRECTORY_H

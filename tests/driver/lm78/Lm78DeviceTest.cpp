@@ -166,7 +166,10 @@ TEST_F(Lm78DeviceTest, AnotherProcessHoldingTheDeviceMakesItBusyUntilItDies) {
     EXPECT_EQ(device.InitCheck(), B_OK);
 }
 
-TEST_F(Lm78DeviceTest, ALockFolderOthersControlIsRefused) {
+// Opening the device twice would harm nothing, but a false stop alert keeps
+// the user from running the monitor: a runtime folder that others control is
+// passed over, and every process then meets in the user's own folder.
+TEST_F(Lm78DeviceTest, ALockFolderOthersControlIsPassedOver) {
     struct Case {
         const char* name;
         std::string folder;
@@ -190,12 +193,19 @@ TEST_F(Lm78DeviceTest, ALockFolderOthersControlIsRefused) {
         {"a relative path to the user's folder",
          std::filesystem::relative(folder.Child("runtime")).string()},
     };
+    setenv("TMPDIR", folder.Path().c_str(), 1);
+    const std::string lock =
+        folder.Child("sorvane-" + std::to_string(geteuid())) + "/sorvane-lm78.lock";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         setenv("XDG_RUNTIME_DIR", c.folder.c_str(), 1);
         BFile device(kDevice, B_READ_ONLY);
-        EXPECT_NE(device.InitCheck(), B_OK);
-        EXPECT_NE(device.InitCheck(), B_BUSY);
+        EXPECT_EQ(device.InitCheck(), B_OK);
+        EXPECT_TRUE(std::filesystem::exists(lock));
+        unsetenv("XDG_RUNTIME_DIR");
+        BFile second(kDevice, B_READ_ONLY);
+        EXPECT_EQ(second.InitCheck(), B_BUSY)
+            << "a process without a runtime folder locks elsewhere";
     }
 }
 

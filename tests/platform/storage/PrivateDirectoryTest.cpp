@@ -1,20 +1,30 @@
 // The folder the user's locks and sockets live in: refused unless only this
-// user controls it, and, without a runtime folder, made where TMPDIR says.
+// user controls it, and, without a fit runtime folder, made where TMPDIR says
+// or, when another user took that name, in the home directory.
 
 #include "storage/PrivateDirectory.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <optional>
+#include <pwd.h>
+#include <sched.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 using BPrivate::OpenPrivateDirectory;
+using BPrivate::OpenRuntimeDirectory;
 using BPrivate::OpenUserTemporaryDirectory;
 
 namespace {
@@ -37,21 +47,49 @@ int CountOpenFds() {
     return count;
 }
 
+bool WriteText(const char* path, const std::string& text) {
+    int fd = open(path, O_WRONLY | O_CLOEXEC);
+    bool written = fd >= 0 && write(fd, text.data(), text.size()) == ssize_t(text.size());
+    if (fd >= 0)
+        close(fd);
+    return written;
+}
+
+// Becomes, in a private user and mount namespace, the same user as before
+// with an empty tmpfs over the home directory the password database names, so
+// that a test may make folders there.
+std::string EnterEmptyHome(const std::string& home) {
+    const std::string uid = std::to_string(geteuid()), gid = std::to_string(getegid());
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+        return std::string("unshare: ") + strerror(errno);
+    if (!WriteText("/proc/self/setgroups", "deny") ||
+        !WriteText("/proc/self/uid_map", uid + " " + uid + " 1") ||
+        !WriteText("/proc/self/gid_map", gid + " " + gid + " 1"))
+        return std::string("identity maps: ") + strerror(errno);
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return std::string("private mounts: ") + strerror(errno);
+    if (mount("empty-home", home.c_str(), "tmpfs", 0, "mode=0700") != 0)
+        return std::string("tmpfs over the home directory: ") + strerror(errno);
+    return std::string();
+}
+
 class PrivateDirectoryTest : public testing::Test {
 protected:
     void SetUp() override {
         char pattern[] = "/tmp/sorvane-private-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         fRoot = pattern;
-        if (const char* temporary = getenv("TMPDIR"))
-            fSavedTemporary = temporary;
+        for (const char* name : kSavedVariables) {
+            if (const char* value = getenv(name))
+                fSaved.emplace_back(name, value);
+        }
     }
 
     void TearDown() override {
-        if (fSavedTemporary)
-            setenv("TMPDIR", fSavedTemporary->c_str(), 1);
-        else
-            unsetenv("TMPDIR");
+        for (const char* name : kSavedVariables)
+            unsetenv(name);
+        for (const auto& [name, value] : fSaved)
+            setenv(name.c_str(), value.c_str(), 1);
         std::error_code ignored;
         fs::remove_all(fRoot, ignored);
     }
@@ -63,8 +101,10 @@ protected:
         return path;
     }
 
+    static constexpr const char* kSavedVariables[] = {"TMPDIR", "XDG_RUNTIME_DIR", "HOME"};
+
     fs::path fRoot;
-    std::optional<std::string> fSavedTemporary;
+    std::vector<std::pair<std::string, std::string>> fSaved;
 };
 
 TEST_F(PrivateDirectoryTest, OnlyAFolderThisUserAloneControlsIsOpened) {
@@ -189,6 +229,120 @@ TEST_F(PrivateDirectoryTest, WhatOthersLeftAtTheUsersFolderNameIsRefusedAndLeftA
         EXPECT_TRUE(fs::is_empty(elsewhere));
         fs::remove(folder);
     }
+}
+
+TEST_F(PrivateDirectoryTest, AnUnfitRuntimeFolderIsPassedOverForTheUsersOwn) {
+    fs::path temporary = Folder("tmp", 0700);
+    const fs::path own = temporary / ("sorvane-" + std::to_string(geteuid()));
+    fs::path runtime = Folder("runtime", 0700);
+    // As root, hand a folder to another user; otherwise "/" is one.
+    fs::path foreign = "/";
+    if (geteuid() == 0) {
+        foreign = Folder("foreign", 0700);
+        ASSERT_EQ(chown(foreign.c_str(), kOtherUser, kOtherUser), 0);
+    }
+    // A socket's whole path must fit its address.
+    fs::path deep = fRoot / std::string(sizeof(sockaddr_un::sun_path) - 40, 'd');
+    fs::create_directory(deep);
+    chmod(deep.c_str(), 0700);
+
+    struct Case {
+        const char* name;
+        std::optional<std::string> runtime;
+        fs::path folder;
+    };
+    const Case cases[] = {
+        {"a fit runtime folder", runtime.string(), runtime},
+        {"no runtime folder", std::nullopt, own},
+        {"an empty runtime folder name", "", own},
+        {"a relative runtime folder", fs::relative(runtime).string(), own},
+        {"a runtime folder the group may write to", Folder("group", 0770).string(), own},
+        {"a runtime folder of another user", foreign.string(), own},
+        {"a missing runtime folder", (fRoot / "missing").string(), own},
+        {"a runtime folder too deep for a socket", deep.string(), own},
+    };
+    setenv("TMPDIR", temporary.c_str(), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.runtime)
+            setenv("XDG_RUNTIME_DIR", c.runtime->c_str(), 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
+        int before = CountOpenFds();
+        std::string path;
+        int fd = -1;
+        ASSERT_EQ(OpenRuntimeDirectory(&path, &fd), B_OK);
+        EXPECT_EQ(path, c.folder.string());
+        EXPECT_TRUE(SameFolder(fd, c.folder));
+        close(fd);
+        EXPECT_EQ(CountOpenFds(), before) << "a descriptor is left open";
+    }
+}
+
+// Another user may make /tmp/sorvane-<uid> before we do; the home directory
+// then serves, taken from the password database since HOME may name anything.
+TEST_F(PrivateDirectoryTest, WhereAnotherUserTookTheUsersFolderTheHomeDirectoryServes) {
+    const passwd* entry = getpwuid(geteuid());
+    ASSERT_NE(entry, nullptr);
+    const std::string home = entry->pw_dir;
+    char host[256] = "";
+    ASSERT_EQ(gethostname(host, sizeof(host) - 1), 0);
+    const fs::path expected = fs::path(home) / (std::string(".sorvane-") + host);
+    const fs::path taken = Folder(("sorvane-" + std::to_string(geteuid())).c_str(), 0777);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(taken.c_str(), kOtherUser, kOtherUser), 0);
+    }
+    const fs::path decoy = Folder("decoy-home", 0700);
+
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(report[0]);
+        alarm(60);
+        std::string refused = EnterEmptyHome(home);
+        if (!refused.empty()) {
+            (void)!write(report[1], refused.data(), refused.size());
+            _exit(77);
+        }
+        setenv("TMPDIR", fRoot.c_str(), 1);
+        setenv("HOME", decoy.c_str(), 1);
+        unsetenv("XDG_RUNTIME_DIR");
+        std::string path;
+        int fd = -1;
+        struct stat info;
+        std::string failure;
+        if (OpenRuntimeDirectory(&path, &fd) != B_OK)
+            failure = "no folder";
+        else if (path != expected.string())
+            failure = "the folder chosen is " + path;
+        else if (!SameFolder(fd, expected) || lstat(expected.c_str(), &info) != 0 ||
+                 (info.st_mode & 077) != 0)
+            failure = "the folder is not private";
+        else if (!fs::is_empty(decoy))
+            failure = "HOME was used";
+        (void)!write(report[1], failure.data(), failure.size());
+        _exit(failure.empty() ? 0 : 1);
+    }
+    close(report[1]);
+    std::string message;
+    char buffer[256];
+    for (ssize_t got; (got = read(report[0], buffer, sizeof(buffer))) > 0;)
+        message.append(buffer, size_t(got));
+    close(report[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child died";
+    if (WEXITSTATUS(status) == 77) {
+        // Root can always enter the namespace, so there a refusal is a fault.
+        ASSERT_NE(geteuid(), 0u) << message;
+        GTEST_SKIP() << "this machine refuses a private user and mount namespace: " << message;
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0) << message;
+    struct stat after;
+    ASSERT_EQ(lstat(taken.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0777u) << "the other user's folder was changed";
 }
 
 } // namespace
