@@ -106,6 +106,7 @@ const std::array<X11Backend::Handler, LASTEvent> X11Backend::kHandlers = [] {
     table[ButtonPress] = &X11Backend::OnButtonPress;
     table[ClientMessage] = &X11Backend::OnClientMessage;
     table[ConfigureNotify] = &X11Backend::OnConfigureNotify;
+    table[Expose] = &X11Backend::OnExpose;
     table[KeyPress] = &X11Backend::OnKeyPress;
     table[ReparentNotify] = &X11Backend::OnReparentNotify;
     return table;
@@ -500,6 +501,18 @@ bool X11Backend::OnConfigureNotify(XEvent& xevent, DisplayEvent* event) {
     if (placement == nullptr || (placement->reparented && !configure.send_event))
         return false;
     return RootPositionSeen(*placement, configure.x, configure.y, event);
+}
+
+bool X11Backend::OnExpose(XEvent& xevent, DisplayEvent*) {
+    const XExposeEvent& expose = xevent.xexpose;
+    std::lock_guard lock(fWindowsLock);
+    if (X11Placement* placement = FindPlacement(expose.window)) {
+        placement->owner->Repaint(
+            {expose.x, expose.y, expose.x + expose.width - 1, expose.y + expose.height - 1});
+    }
+    // The answer leaves with the flush of the next XPending. An expose is
+    // never the window's business: it has nothing to draw.
+    return false;
 }
 
 bool X11Backend::OnReparentNotify(XEvent& xevent, DisplayEvent* event) {

@@ -38,6 +38,7 @@ struct X11Placement {
     static constexpr int32 kPendingMoves = 8;
 
     Window window = None;
+    X11Window* owner = nullptr; // answers the window's exposes
     uint64 id = 0;
     int32 width = 1;
     int32 height = 1;
@@ -159,6 +160,7 @@ private:
     bool BeginWindowEvent(Window window, DisplayEvent::Kind kind, DisplayEvent* event);
     bool OnClientMessage(XEvent& xevent, DisplayEvent* event);
     bool OnConfigureNotify(XEvent& xevent, DisplayEvent* event);
+    bool OnExpose(XEvent& xevent, DisplayEvent* event);
     bool OnReparentNotify(XEvent& xevent, DisplayEvent* event);
     bool OnKeyPress(XEvent& xevent, DisplayEvent* event);
     bool OnButtonPress(XEvent& xevent, DisplayEvent* event);

@@ -7,54 +7,99 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace BPrivate {
+
+namespace {
+
+constexpr uint32 kWhite = 0xffffffff;
+
+} // namespace
 
 X11Image::~X11Image() {
     Release();
 }
 
 void X11Image::Release() {
-    if (fShared == nullptr)
-        return;
-    if (!fBackend->Lost())
-        XShmDetach(fBackend->Connection(), &fSegment);
-    shmdt(fSegment.shmaddr);
-    // The pixels are the segment's, not the heap's.
-    fShared->data = nullptr;
-    XDestroyImage(fShared);
-    fShared = nullptr;
+    if (fShared) {
+        if (!fBackend->Lost())
+            XShmDetach(fBackend->Connection(), &fSegment);
+        shmdt(fSegment.shmaddr);
+        // The pixels are the segment's, not the heap's.
+        fImage->data = nullptr;
+        XDestroyImage(fImage);
+        fShared = false;
+    }
+    fImage = nullptr;
+    fPlainPixels.reset();
+    fWidth = 0;
+    fHeight = 0;
 }
 
-void X11Image::Reset(X11Backend& backend, int32 width, int32 height) {
+bool X11Image::Reset(X11Backend& backend, int32 width, int32 height) {
     Release();
     fBackend = &backend;
-    fPlainPixels = nullptr;
-    if (!backend.SharedMemory() || backend.Lost())
-        return;
+    if (width <= 0 || height <= 0)
+        return true;
+    if (!backend.SharedMemory() || backend.Lost() || !MakeShared(backend, width, height)) {
+        const size_t count = size_t(width) * size_t(height);
+        fPlainPixels.reset(new (std::nothrow) uint32[count]);
+        if (fPlainPixels == nullptr)
+            return false;
+        fPlainImage = XImage{};
+        fPlainImage.width = width;
+        fPlainImage.height = height;
+        fPlainImage.format = ZPixmap;
+        fPlainImage.data = reinterpret_cast<char*>(fPlainPixels.get());
+        fPlainImage.byte_order = LSBFirst;
+        fPlainImage.bitmap_unit = 32;
+        fPlainImage.bitmap_bit_order = LSBFirst;
+        fPlainImage.bitmap_pad = 32;
+        fPlainImage.depth = backend.Depth();
+        fPlainImage.bytes_per_line = width * 4;
+        fPlainImage.bits_per_pixel = 32;
+        fPlainImage.red_mask = 0xff0000;
+        fPlainImage.green_mask = 0x00ff00;
+        fPlainImage.blue_mask = 0x0000ff;
+        XInitImage(&fPlainImage);
+        fImage = &fPlainImage;
+    }
+    fWidth = width;
+    fHeight = height;
+    for (int32 y = 0; y < height; y++) {
+        auto* row =
+            reinterpret_cast<uint32*>(Pixels() + size_t(y) * size_t(fImage->bytes_per_line));
+        std::fill_n(row, width, kWhite);
+    }
+    return true;
+}
+
+bool X11Image::MakeShared(X11Backend& backend, int32 width, int32 height) {
     ::Display* display = backend.Connection();
     XImage* image = XShmCreateImage(display, backend.TrueColorVisual(), backend.Depth(), ZPixmap,
-                                    nullptr, &fSegment, width, height);
+                                    nullptr, &fSegment, unsigned(width), unsigned(height));
     if (image == nullptr)
-        return;
+        return false;
     if (image->bits_per_pixel != 32 || image->byte_order != LSBFirst) {
         XDestroyImage(image);
-        return;
+        return false;
     }
     // Only this user may map the pixels; the server attaches as root or as us.
     fSegment.shmid =
         shmget(IPC_PRIVATE, size_t(image->bytes_per_line) * size_t(height), IPC_CREAT | 0600);
     if (fSegment.shmid < 0) {
         XDestroyImage(image);
-        return;
+        return false;
     }
     fSegment.shmaddr = static_cast<char*>(shmat(fSegment.shmid, nullptr, 0));
     fSegment.readOnly = True;
     if (fSegment.shmaddr == reinterpret_cast<char*>(-1)) {
         shmctl(fSegment.shmid, IPC_RMID, nullptr);
         XDestroyImage(image);
-        return;
+        return false;
     }
     image->data = fSegment.shmaddr;
     // A server on another machine, or one that may not read our segment,
@@ -66,54 +111,33 @@ void X11Image::Reset(X11Backend& backend, int32 width, int32 height) {
         shmdt(fSegment.shmaddr);
         image->data = nullptr;
         XDestroyImage(image);
-        return;
+        return false;
     }
-    fShared = image;
+    fImage = image;
+    fShared = true;
+    return true;
 }
 
-void X11Image::WrapStore(const BackingStore& store) {
-    if (fPlainPixels == store.Row(0) && fPlainWidth == store.Width() &&
-        fPlainHeight == store.Height())
-        return;
-    fPlain = XImage{};
-    fPlain.width = store.Width();
-    fPlain.height = store.Height();
-    fPlain.format = ZPixmap;
-    // Xlib only reads the pixels of an image it sends.
-    fPlain.data = reinterpret_cast<char*>(const_cast<uint32*>(store.Row(0)));
-    fPlain.byte_order = LSBFirst;
-    fPlain.bitmap_unit = 32;
-    fPlain.bitmap_bit_order = LSBFirst;
-    fPlain.bitmap_pad = 32;
-    fPlain.depth = fBackend->Depth();
-    fPlain.bytes_per_line = store.Width() * 4;
-    fPlain.bits_per_pixel = 32;
-    fPlain.red_mask = 0xff0000;
-    fPlain.green_mask = 0x00ff00;
-    fPlain.blue_mask = 0x0000ff;
-    XInitImage(&fPlain);
-    fPlainPixels = store.Row(0);
-    fPlainWidth = store.Width();
-    fPlainHeight = store.Height();
+void X11Image::Present(Drawable drawable, GC gc, const BackingStore& store, const PixelRect& rect) {
+    const size_t bytes = size_t(rect.Width()) * 4;
+    for (int32 y = rect.top; y <= rect.bottom; y++) {
+        std::memcpy(Pixels() + size_t(y) * size_t(fImage->bytes_per_line) + size_t(rect.left) * 4,
+                    store.Row(y) + rect.left, bytes);
+    }
+    Send(drawable, gc, rect);
 }
 
-void X11Image::Put(Drawable drawable, GC gc, const BackingStore& store, const PixelRect& rect) {
+void X11Image::Send(Drawable drawable, GC gc, const PixelRect& rect) {
     ::Display* display = fBackend->Connection();
     const auto width = unsigned(rect.Width());
     const auto height = unsigned(rect.Height());
-    if (fShared != nullptr) {
-        for (int32 y = rect.top; y <= rect.bottom; y++) {
-            std::memcpy(fShared->data + size_t(y) * size_t(fShared->bytes_per_line) +
-                            size_t(rect.left) * 4,
-                        store.Row(y) + rect.left, size_t(width) * 4);
-        }
-        XShmPutImage(display, drawable, gc, fShared, rect.left, rect.top, rect.left, rect.top,
-                     width, height, False);
-        return;
+    if (fShared) {
+        XShmPutImage(display, drawable, gc, fImage, rect.left, rect.top, rect.left, rect.top, width,
+                     height, False);
+    } else {
+        XPutImage(display, drawable, gc, fImage, rect.left, rect.top, rect.left, rect.top, width,
+                  height);
     }
-    WrapStore(store);
-    XPutImage(display, drawable, gc, &fPlain, rect.left, rect.top, rect.left, rect.top, width,
-              height);
 }
 
 } // namespace BPrivate

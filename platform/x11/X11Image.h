@@ -6,13 +6,17 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
 
+#include <memory>
+
 namespace BPrivate {
 
 class X11Backend;
 
-// Sends rectangles of a backing store to a drawable: through a shared memory
-// segment (MIT-SHM) where the server offers it and will attach ours, with
-// plain image requests otherwise. Sending allocates nothing.
+// What a window presented, kept on our side so that an expose can be
+// answered without the window's thread, and sent straight onto the window:
+// from a shared memory segment (MIT-SHM) where the server offers it and will
+// attach ours, with plain image requests from our own memory otherwise.
+// Sending allocates nothing.
 class X11Image {
 public:
     X11Image() = default;
@@ -20,24 +24,30 @@ public:
     X11Image(const X11Image&) = delete;
     X11Image& operator=(const X11Image&) = delete;
 
-    // Prepares for a drawable of this size.
-    void Reset(X11Backend& backend, int32 width, int32 height);
-    // The caller clips: rect lies inside the store and the drawable.
-    void Put(Drawable drawable, GC gc, const BackingStore& store, const PixelRect& rect);
-    bool Shared() const { return fShared != nullptr; }
+    // Prepares for a window of this size; every pixel starts opaque white,
+    // as a new backing store does. False when there is no memory for it.
+    bool Reset(X11Backend& backend, int32 width, int32 height);
+    PixelRect Bounds() const { return {0, 0, fWidth - 1, fHeight - 1}; }
+    // Takes rect of the store and sends it. The caller clips: rect lies
+    // inside the store and the image.
+    void Present(Drawable drawable, GC gc, const BackingStore& store, const PixelRect& rect);
+    // Sends rect again as it was last presented. The caller clips.
+    void Send(Drawable drawable, GC gc, const PixelRect& rect);
 
 private:
     void Release();
-    void WrapStore(const BackingStore& store);
+    bool MakeShared(X11Backend& backend, int32 width, int32 height);
+    char* Pixels() const { return fImage->data; }
 
     X11Backend* fBackend = nullptr;
-    XImage* fShared = nullptr;
+    // Over the segment when shared, over fPlainPixels otherwise.
+    XImage* fImage = nullptr;
+    bool fShared = false;
     XShmSegmentInfo fSegment{};
-    // A header over the store's own pixels, remade only when the store is.
-    XImage fPlain{};
-    const uint32* fPlainPixels = nullptr;
-    int32 fPlainWidth = 0;
-    int32 fPlainHeight = 0;
+    XImage fPlainImage{};
+    std::unique_ptr<uint32[]> fPlainPixels;
+    int32 fWidth = 0;
+    int32 fHeight = 0;
 };
 
 } // namespace BPrivate

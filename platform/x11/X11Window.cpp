@@ -50,25 +50,26 @@ X11Window::X11Window(X11Backend& backend, const DisplayWindowSpec& spec)
     fRootX = ToXCoordinate(spec.frame.left + float(originX));
     fRootY = ToXCoordinate(spec.frame.top + float(originY));
 
-    fPixmap = XCreatePixmap(fDisplay, backend.Root(), unsigned(fWidth), unsigned(fHeight),
-                            unsigned(backend.Depth()));
-    XGCValues values{};
-    values.graphics_exposures = False;
-    values.foreground = 0xffffff; // new store pixels are white
-    fGC = XCreateGC(fDisplay, fPixmap, GCGraphicsExposures | GCForeground, &values);
-    XFillRectangle(fDisplay, fPixmap, fGC, 0, 0, unsigned(fWidth), unsigned(fHeight));
-
     XSetWindowAttributes attributes{};
-    attributes.background_pixmap = fPixmap;
+    // Black, the view colour, wherever the window is larger than what it
+    // presents; never a copy of its picture. Our pixels stay at the left-top
+    // corner when the window's size changes.
+    attributes.background_pixel = 0;
+    attributes.bit_gravity = NorthWestGravity;
     attributes.border_pixel = 0;
     attributes.colormap = backend.ColormapFor();
-    attributes.event_mask = StructureNotifyMask | KeyPressMask | ButtonPressMask;
-    fWindow =
-        XCreateWindow(fDisplay, backend.Root(), fRootX, fRootY, unsigned(fWidth), unsigned(fHeight),
-                      0, backend.Depth(), InputOutput, backend.TrueColorVisual(),
-                      CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &attributes);
+    attributes.event_mask = StructureNotifyMask | ExposureMask | KeyPressMask | ButtonPressMask;
+    fWindow = XCreateWindow(
+        fDisplay, backend.Root(), fRootX, fRootY, unsigned(fWidth), unsigned(fHeight), 0,
+        backend.Depth(), InputOutput, backend.TrueColorVisual(),
+        CWBackPixel | CWBitGravity | CWBorderPixel | CWColormap | CWEventMask, &attributes);
+    XGCValues values{};
+    values.graphics_exposures = False;
+    fGC = XCreateGC(fDisplay, fWindow, GCGraphicsExposures, &values);
+    const bool imageMade = fImage.Reset(backend, fWidth, fHeight);
 
     fPlacement.window = fWindow;
+    fPlacement.owner = this;
     fPlacement.id = spec.id;
     fPlacement.width = fWidth;
     fPlacement.height = fHeight;
@@ -77,9 +78,8 @@ X11Window::X11Window(X11Backend& backend, const DisplayWindowSpec& spec)
     backend.AddPlacement(&fPlacement);
 
     SetProperties(spec);
-    fImage.Reset(backend, fWidth, fHeight);
     fBackend.Flush();
-    fStatus = B_OK;
+    fStatus = imageMade ? B_OK : B_NO_MEMORY;
 }
 
 X11Window::~X11Window() {
@@ -90,7 +90,6 @@ X11Window::~X11Window() {
     if (fBackend.Lost())
         return;
     XDestroyWindow(fDisplay, fWindow);
-    XFreePixmap(fDisplay, fPixmap);
     XFreeGC(fDisplay, fGC);
     fBackend.Flush();
 }
@@ -198,12 +197,12 @@ void X11Window::ResizeTo(int32 width, int32 height) {
     height = ToXSize(height);
     if (width == fWidth && height == fHeight)
         return;
-    const Pixmap old = fPixmap;
-    fPixmap = XCreatePixmap(fDisplay, fBackend.Root(), unsigned(width), unsigned(height),
-                            unsigned(fBackend.Depth()));
-    XFillRectangle(fDisplay, fPixmap, fGC, 0, 0, unsigned(width), unsigned(height));
-    XSetWindowBackgroundPixmap(fDisplay, fWindow, fPixmap);
-    XFreePixmap(fDisplay, old);
+    {
+        // Without memory for the image the window shows its background
+        // until a size that fits.
+        std::lock_guard lock(fImageLock);
+        fImage.Reset(fBackend, width, height);
+    }
     fWidth = width;
     fHeight = height;
     fBackend.WithPlacement(&fPlacement, [&](X11Placement& placement) {
@@ -214,7 +213,6 @@ void X11Window::ResizeTo(int32 width, int32 height) {
     // would refuse the new size.
     WriteSizeHints();
     XResizeWindow(fDisplay, fWindow, unsigned(width), unsigned(height));
-    fImage.Reset(fBackend, width, height);
     fBackend.Flush();
 }
 
@@ -295,18 +293,24 @@ void X11Window::Activate() {
 void X11Window::Present(const BackingStore& store, const PixelRect* rects, int32 count) {
     if (count <= 0 || fBackend.Lost())
         return;
-    const PixelRect area = store.Bounds() & PixelRect{0, 0, fWidth - 1, fHeight - 1};
-    for (int32 i = 0; i < count; i++) {
-        const PixelRect rect = rects[i] & area;
-        if (!rect.IsValid())
-            continue;
-        fImage.Put(fPixmap, fGC, store, rect);
-        // The pixmap is the background: clearing repaints from it.
-        XClearArea(fDisplay, fWindow, rect.left, rect.top, unsigned(rect.Width()),
-                   unsigned(rect.Height()), False);
+    {
+        std::lock_guard lock(fImageLock);
+        const PixelRect area = store.Bounds() & fImage.Bounds();
+        for (int32 i = 0; i < count; i++) {
+            const PixelRect rect = rects[i] & area;
+            if (rect.IsValid())
+                fImage.Present(fWindow, fGC, store, rect);
+        }
     }
     fBackend.CountPresent();
     fBackend.Flush();
+}
+
+void X11Window::Repaint(const PixelRect& rect) {
+    std::lock_guard lock(fImageLock);
+    const PixelRect visible = rect & fImage.Bounds();
+    if (visible.IsValid())
+        fImage.Send(fWindow, fGC, visible);
 }
 
 } // namespace BPrivate

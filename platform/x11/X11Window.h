@@ -6,17 +6,21 @@
 
 #include <X11/Xutil.h>
 
+#include <mutex>
+
 namespace BPrivate {
 
-// One top-level X window. What the window presented is kept in a pixmap that
-// is also the window's background, so the server repaints exposed parts by
-// itself and the window is never asked to draw for an expose.
+// One top-level X window. Presents go straight onto the window, one image
+// request per rectangle. What was presented is kept in the window's image, so
+// the display thread answers an expose by itself and the window is never
+// asked to draw for one. Beyond the image (a size a compositor forces on the
+// window) the server shows the window's black background.
 class X11Window final : public DisplayWindow {
 public:
     X11Window(X11Backend& backend, const DisplayWindowSpec& spec);
     ~X11Window() override;
 
-    // B_OK once the window and its pixmap exist.
+    // B_OK once the window and its image exist.
     status_t InitCheck() const { return fStatus; }
 
     void SetTitle(const char* title) override;
@@ -27,17 +31,22 @@ public:
     void Activate() override;
     void Present(const BackingStore& store, const PixelRect* rects, int32 count) override;
 
+    // Sends this part of the window again as last presented; the display
+    // thread calls it for an expose.
+    void Repaint(const PixelRect& rect);
+
 private:
     void SetProperties(const DisplayWindowSpec& spec);
     void WriteSizeHints();
-    status_t MakePixmap(int32 width, int32 height);
 
     X11Backend& fBackend;
     ::Display* fDisplay;
     status_t fStatus = B_NO_INIT;
     Window fWindow = None;
-    Pixmap fPixmap = None;
     GC fGC = nullptr;
+    // The display thread repaints from the image while the window's thread
+    // may be presenting into it.
+    std::mutex fImageLock;
     X11Image fImage;
     X11Placement fPlacement;
     uint32 fFlags;

@@ -287,6 +287,22 @@ TEST_P(X11WindowTest, PresentedPixelsReachTheScreenAndExposesNeedNoDraw) {
     EXPECT_EQ(s.Command("draws", "draws"), before);
 }
 
+TEST_P(X11WindowTest, PixelsPaintedWhileHiddenShowWhenShownAgain) {
+    ProbeSession& s = *session;
+    s.Command("move 200 100");
+    ASSERT_NE(s.Show(), None);
+    ASSERT_TRUE(s.WaitForPixel(200, 100, kRed));
+    s.Command("hide");
+    ASSERT_TRUE(E2e::WaitUntil([&] { return !s.x->Viewable(s.window); }, kWait));
+    s.Command("paint 0 0 9 9 255 255 0");
+    s.Command("frame", "frame"); // the paint message has been handled
+    s.Command("show");
+    EXPECT_TRUE(s.WaitForPixel(200, 100, 0xffff00));
+    EXPECT_EQ(s.x->ScreenPixel(209, 109), 0xffff00u);
+    EXPECT_EQ(s.x->ScreenPixel(210, 110), kRed);
+    EXPECT_EQ(s.x->ScreenPixel(259, 139), kBlue);
+}
+
 TEST_P(X11WindowTest, DeleteWindowMessageAsksTheWindowToClose) {
     ProbeSession& s = *session;
     s.Command("move 120 130");
@@ -402,6 +418,47 @@ TEST_P(X11WindowTest, LosingTheServerIsReportedOnceAndEverythingAfterIsHarmless)
     EXPECT_EQ(s.probe->Wait(kWait), 0);
     const std::string errors = s.probe->Stderr();
     EXPECT_EQ(errors, "x11_probe: lost the connection to the X server\n");
+}
+
+// A size forced on the window from outside, as a compositor may: the picture
+// stays at the left-top corner, black fills the rest, and an expose shows the
+// same again.
+TEST(X11ForcedSizeTest, BeyondThePictureTheWindowIsBlackNeverACopy) {
+    ProbeSession s(E2e::XServerOptions{});
+    ASSERT_TRUE(s.server.Ready()) << s.server.Failure();
+    s.Command("move 200 100");
+    ASSERT_NE(s.Show(), None);
+    ASSERT_TRUE(s.WaitForPixel(200, 100, kRed));
+    XResizeWindow(s.x->Connection(), s.window, 150, 100);
+    XSync(s.x->Connection(), False);
+    int width = 0, height = 0;
+    ASSERT_TRUE(E2e::WaitUntil(
+        [&] { return s.x->Size(s.window, &width, &height) && width == 150 && height == 100; },
+        kWait));
+
+    struct Point {
+        const char* what;
+        int x, y;
+        uint32_t color;
+    };
+    const Point points[] = {
+        {"the picture's left-top", 200, 100, kRed},
+        {"the picture's right-bottom", 259, 139, kBlue},
+        {"right of the picture, where a copy's red half would start", 260, 100, 0},
+        {"below the picture, where a copy's red half would start", 200, 140, 0},
+        {"diagonally past the picture", 260, 140, 0},
+        {"the window's right-bottom", 349, 199, 0},
+    };
+    for (const char* when : {"after the resize", "after an expose"}) {
+        SCOPED_TRACE(when);
+        for (const Point& p : points) {
+            SCOPED_TRACE(p.what);
+            EXPECT_TRUE(s.WaitForPixel(p.x, p.y, p.color))
+                << std::hex << "shows " << s.x->ScreenPixel(p.x, p.y);
+        }
+        s.x->CoverAndUncover(190, 90, 200, 130);
+    }
+    EXPECT_EQ(s.Command("draws", "draws"), "draws 1");
 }
 
 // A tick that paints what is already there sends nothing and flushes nothing.
