@@ -52,4 +52,12 @@ function(sorvane_add_gtest name)
         DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "${SORVANE_TEST_ENVIRONMENT}" TIMEOUT 300 ${T_PROPERTIES})
 endfunction()
+# For a test binary that runs from a copy or a link outside the build tree,
+# where a runpath relative to its own folder finds nothing: it finds its
+# libraries by their absolute place instead.
+function(sorvane_absolute_runpath target)
+    set_target_properties(${target} PROPERTIES BUILD_WITH_INSTALL_RPATH OFF
+                          BUILD_RPATH ${CMAKE_LIBRARY_OUTPUT_DIRECTORY})
+endfunction()
+
 include(AddOn)
