@@ -45,8 +45,10 @@ float ReadCoordinate(BFile& file) {
     return std::isnan(value) ? kDefaultCoordinate : value;
 }
 
-bool SettingsPath(BPath* path) {
-    if (find_directory(B_USER_SETTINGS_DIRECTORY, path, false, nullptr) != B_OK)
+// The settings file's path. Only a save makes the settings folder when it is
+// missing, as a fresh account has none: a load has nothing to read there.
+bool SettingsPath(BPath* path, bool forSaving) {
+    if (find_directory(B_USER_SETTINGS_DIRECTORY, path, forSaving, nullptr) != B_OK)
         return false;
     return path->Append(SettingsFileName, false) == B_OK;
 }
@@ -68,7 +70,7 @@ void LoadWindowPosition(float* left, float* top) {
     *left = kDefaultCoordinate;
     *top = kDefaultCoordinate;
     BPath path;
-    if (!SettingsPath(&path))
+    if (!SettingsPath(&path, false))
         return;
     BFile* file = new BFile(path.Path(), B_READ_ONLY);
     if (file->InitCheck() == B_OK) {
@@ -80,7 +82,7 @@ void LoadWindowPosition(float* left, float* top) {
 
 void SaveWindowPosition(BWindow* window) {
     BPath path;
-    if (!SettingsPath(&path))
+    if (!SettingsPath(&path, true))
         return;
     BFile* file = new BFile(path.Path(), B_WRITE_ONLY | B_CREATE_FILE);
     if (file->InitCheck() == B_OK) {

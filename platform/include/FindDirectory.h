@@ -11,8 +11,10 @@ enum directory_which {
     B_USER_SETTINGS_DIRECTORY = 0xbbe,
 };
 
-// Finds a standard directory. With createIt false the directory is never
-// created; B_ENTRY_NOT_FOUND when it cannot be named from the environment.
+// Finds a standard directory. With createIt true a missing directory is made,
+// mode 0700, but never its parents; with createIt false it is never created.
+// B_ENTRY_NOT_FOUND when it cannot be named from the environment, or cannot
+// be made because its parent is missing.
 status_t find_directory(directory_which which, BPath* path, bool createIt = false,
                         BVolume* volume = nullptr);
 

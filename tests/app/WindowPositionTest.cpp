@@ -238,3 +238,35 @@ TEST_F(WindowPositionTest, ScreenChangeAppliesTheRuleWithTheNewFrame) {
     BPrivate::Testing::ScreenChanged(fWindow, BRect(0, 0, 1919, 1079));
     EXPECT_EQ(fWindow->Frame().LeftTop(), BPoint(656, 550));
 }
+
+TEST_F(WindowPositionTest, AFreshAccountGetsItsSettingsFolderAtTheFirstSave) {
+    // A fresh account has a home but no settings folder in it.
+    const std::string folder = fDirectory + "/config";
+    const std::string file = folder + "/Sorvane_settings";
+    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    const mode_t mask = umask(022);
+    struct stat st;
+
+    float left = 0, top = 0;
+    LoadWindowPosition(&left, &top);
+    EXPECT_EQ(left, 1000000.0f);
+    EXPECT_NE(stat(folder.c_str(), &st), 0) << "a load made the settings folder";
+
+    fWindow->MoveTo(640, 480);
+    SaveWindowPosition(fWindow);
+    ASSERT_EQ(stat(folder.c_str(), &st), 0) << "the save made no settings folder";
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    LoadWindowPosition(&left, &top);
+    EXPECT_EQ(BPoint(left, top), BPoint(640, 480));
+
+    // Only the settings folder itself is made, never a folder above it.
+    const std::string deeper = fDirectory + "/missing/config";
+    setenv("XDG_CONFIG_HOME", deeper.c_str(), 1);
+    SaveWindowPosition(fWindow);
+    EXPECT_NE(stat((fDirectory + "/missing").c_str(), &st), 0);
+
+    umask(mask);
+    std::remove(file.c_str());
+    rmdir(folder.c_str());
+}

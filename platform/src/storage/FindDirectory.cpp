@@ -1,6 +1,8 @@
 #include <FindDirectory.h>
 #include <Path.h>
 
+#include "storage/Errors.h"
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -16,15 +18,13 @@ const char* AbsoluteFromEnvironment(const char* name) {
     return value != nullptr && value[0] == '/' ? value : nullptr;
 }
 
-// Creates the directory and its missing parents, private to the user.
-status_t CreateDirectories(const std::string& path) {
-    for (std::string::size_type slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        const std::string prefix = path.substr(0, slash);
-        if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST)
-            return errno == EACCES ? B_PERMISSION_DENIED : B_ERROR;
-        if (slash == std::string::npos)
-            return B_OK;
-    }
+// Creates the directory itself, private to the user as the XDG rules ask of
+// a folder a program writes into. Its parent is never made: a home that is
+// missing is a broken account, not one to fill in.
+status_t CreateDirectory(const std::string& path) {
+    if (mkdir(path.c_str(), 0700) == 0 || errno == EEXIST)
+        return B_OK;
+    return BPrivate::StatusForErrno(errno);
 }
 
 } // namespace
@@ -42,7 +42,7 @@ status_t find_directory(directory_which which, BPath* path, bool createIt, BVolu
         return B_ENTRY_NOT_FOUND;
     }
     if (createIt) {
-        if (status_t status = CreateDirectories(directory); status != B_OK)
+        if (status_t status = CreateDirectory(directory); status != B_OK)
             return status;
     }
     return path->SetTo(directory.c_str());

@@ -111,14 +111,52 @@ TEST(FindDirectory, SettingsDirectoryFollowsTheEnvironment) {
 TEST(FindDirectory, NeverCreatesTheDirectoryUnlessAsked) {
     char base[] = "/tmp/sorvane-find-XXXXXX";
     ASSERT_NE(mkdtemp(base), nullptr);
-    const std::string config = std::string(base) + "/deeper/config";
+    const std::string config = std::string(base) + "/config";
     ScopedEnv xdg("XDG_CONFIG_HOME", config.c_str());
     BPath path;
     ASSERT_EQ(find_directory(B_USER_SETTINGS_DIRECTORY, &path, false, nullptr), B_OK);
+    EXPECT_STREQ(path.Path(), config.c_str());
     EXPECT_FALSE(Exists(config.c_str()));
-    ASSERT_EQ(find_directory(B_USER_SETTINGS_DIRECTORY, &path, true, nullptr), B_OK);
-    EXPECT_TRUE(Exists(config.c_str()));
-    rmdir(config.c_str());
-    rmdir((std::string(base) + "/deeper").c_str());
+    rmdir(base);
+}
+
+TEST(FindDirectory, CreatingMakesOnlyTheDirectoryItselfPrivateToTheUser) {
+    char base[] = "/tmp/sorvane-find-XXXXXX";
+    ASSERT_NE(mkdtemp(base), nullptr);
+    const std::string root = base;
+    struct Case {
+        const char* name;
+        const char* directory; // below the test's folder
+        mode_t existing;       // 0: missing before the call
+        status_t status;
+        mode_t mode; // 0: missing after the call
+    } cases[] = {
+        {"a missing directory is made private", "config", 0, B_OK, 0700},
+        {"an existing one keeps its mode", "config", 0755, B_OK, 0755},
+        {"a missing parent is not made", "deeper/config", 0, B_ENTRY_NOT_FOUND, 0},
+    };
+    const mode_t mask = umask(022);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string directory = root + "/" + c.directory;
+        if (c.existing != 0) {
+            ASSERT_EQ(mkdir(directory.c_str(), c.existing), 0);
+        }
+        ScopedEnv xdg("XDG_CONFIG_HOME", directory.c_str());
+        BPath path;
+        EXPECT_EQ(find_directory(B_USER_SETTINGS_DIRECTORY, &path, true, nullptr), c.status);
+        struct stat st;
+        if (c.mode == 0) {
+            EXPECT_NE(stat(directory.c_str(), &st), 0);
+            EXPECT_FALSE(Exists((root + "/deeper").c_str()));
+        } else {
+            ASSERT_EQ(stat(directory.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISDIR(st.st_mode));
+            EXPECT_EQ(st.st_mode & 07777, c.mode);
+            EXPECT_STREQ(path.Path(), directory.c_str());
+        }
+        rmdir(directory.c_str());
+    }
+    umask(mask);
     rmdir(base);
 }
