@@ -1,13 +1,11 @@
 #include "DeviceLock.h"
 
-#include "storage/Errors.h"
 #include "storage/PrivateDirectory.h"
+#include "storage/Syscall.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
-#include <unistd.h>
 
 namespace BPrivate::Lm78 {
 
@@ -20,36 +18,28 @@ constexpr char kLockName[] = "sorvane-lm78.lock";
 } // namespace
 
 status_t DeviceLock::Acquire() {
-    if (fFd >= 0)
+    if (fFd.IsValid())
         return B_BUSY;
-    int dirFd = -1;
+    FileDescriptor dirFd;
     std::string folder;
     if (status_t status = OpenRuntimeDirectory(&folder, &dirFd); status != B_OK)
         return status;
-    int fd = openat(dirFd, kLockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    status_t status = fd < 0 ? StatusForErrno(errno) : B_OK;
-    close(dirFd);
-    if (status != B_OK)
+    FileDescriptor fd;
+    if (status_t status =
+            Syscall::OpenAt(dirFd.Get(), kLockName, O_RDWR | O_CREAT | O_NOFOLLOW, 0600, &fd);
+        status != B_OK)
         return status;
-    int result;
-    do {
-        result = flock(fd, LOCK_EX | LOCK_NB);
-    } while (result != 0 && errno == EINTR);
-    if (result != 0) {
+    if (status_t status = Syscall::Lock(fd.Get(), LOCK_EX | LOCK_NB); status != B_OK) {
         // The lock held by another open means the device is in use, not that
         // the call would block.
-        status = errno == EWOULDBLOCK ? B_BUSY : StatusForErrno(errno);
-        close(fd);
-        return status;
+        return status == B_WOULD_BLOCK ? B_BUSY : status;
     }
-    fFd = fd;
+    fFd = std::move(fd);
     return B_OK;
 }
 
 void DeviceLock::Release() {
-    if (fFd >= 0)
-        close(fFd);
-    fFd = -1;
+    fFd.Reset();
 }
 
 } // namespace BPrivate::Lm78

@@ -3,6 +3,8 @@
 
 #include <SupportDefs.h>
 
+#include "storage/FileDescriptor.h"
+
 namespace BPrivate::Lm78 {
 
 // The lock that lets one open of the device exist at a time across all
@@ -25,7 +27,7 @@ public:
     void Release();
 
 private:
-    int fFd = -1;
+    FileDescriptor fFd;
 };
 
 } // namespace BPrivate::Lm78

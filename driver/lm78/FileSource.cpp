@@ -1,11 +1,11 @@
 #include "FileSource.h"
 
 #include "storage/Errors.h"
+#include "storage/Syscall.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace BPrivate::Lm78 {
 
@@ -21,24 +21,19 @@ status_t FileSource::Open(const std::string& path, std::unique_ptr<ReportSource>
 
 ssize_t FileSource::Report(char* buffer, size_t size) {
     // Non-blocking, so that a FIFO named as the report cannot stall the reader.
-    int fd = open(fPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return StatusForErrno(errno);
+    FileDescriptor fd;
+    if (status_t status = Syscall::Open(fPath.c_str(), O_RDONLY | O_NONBLOCK, 0, &fd);
+        status != B_OK)
+        return status;
     size_t length = 0;
     while (length < size) {
-        ssize_t result = read(fd, buffer + length, size - length);
-        if (result < 0 && errno == EINTR)
-            continue;
-        if (result < 0) {
-            status_t status = StatusForErrno(errno);
-            close(fd);
-            return length > 0 ? static_cast<ssize_t>(length) : status;
-        }
+        const ssize_t result = Syscall::Read(fd.Get(), buffer + length, size - length);
+        if (result < 0)
+            return length > 0 ? static_cast<ssize_t>(length) : result;
         if (result == 0)
             break;
         length += static_cast<size_t>(result);
     }
-    close(fd);
     return static_cast<ssize_t>(length);
 }
 

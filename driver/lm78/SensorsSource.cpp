@@ -1,10 +1,11 @@
 #include "SensorsSource.h"
 
+#include "storage/Syscall.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <mutex>
 #include <sensors/sensors.h>
 
@@ -13,7 +14,7 @@ namespace BPrivate::Lm78 {
 namespace {
 
 // While an input stays missing after a new resolution, try again this often.
-constexpr double kRetrySeconds = 5;
+constexpr bigtime_t kRetryInterval = 5000000;
 
 // Voltage lines by the labels sensors.conf files give them, compared in lower
 // case with spaces left out.
@@ -80,12 +81,6 @@ bool RescanLibrary() {
         sensors_cleanup();
     sLibraryReady = InitLibrary();
     return sLibraryReady;
-}
-
-double Seconds() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 void CopyText(char* target, size_t size, const char* text) {
@@ -216,7 +211,7 @@ status_t SensorsSource::Open(std::unique_ptr<ReportSource>* source) {
         return B_ENTRY_NOT_FOUND; // the destructor lets go of the library
     for (int line = 0; line < kReportLines; line++)
         opened->fWanted[line] = opened->fInputs[line].chip != nullptr;
-    opened->fLastScan = Seconds();
+    opened->fLastScan = Syscall::MonotonicTime();
     *source = std::move(opened);
     return B_OK;
 }
@@ -330,8 +325,8 @@ bool SensorsSource::Incomplete() const {
 
 ssize_t SensorsSource::Report(char* buffer, size_t size) {
     std::lock_guard<std::recursive_mutex> guard(sLibraryLock);
-    double now = Seconds();
-    if (fRescanDue || (Incomplete() && now - fLastScan >= kRetrySeconds)) {
+    const bigtime_t now = Syscall::MonotonicTime();
+    if (fRescanDue || (Incomplete() && now - fLastScan >= kRetryInterval)) {
         char chipName[sizeof(fChipName)];
         CopyText(chipName, sizeof(chipName), fChipName);
         for (Input& input : fInputs)

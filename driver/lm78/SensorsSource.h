@@ -54,7 +54,7 @@ private:
     char fChipName[64] = {};
     char fChipLine[32] = {};
     bool fRescanDue = false;
-    double fLastScan = 0;
+    bigtime_t fLastScan = 0;
 };
 
 } // namespace BPrivate::Lm78

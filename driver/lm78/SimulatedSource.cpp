@@ -1,9 +1,9 @@
 #include "SimulatedSource.h"
 
 #include "Registers.h"
+#include "storage/Syscall.h"
 
 #include <cmath>
-#include <ctime>
 
 namespace BPrivate::Lm78 {
 
@@ -35,16 +35,10 @@ const Drift kDrifts[kReportLines] = {
     {0, 0, 1},          // FAN2, absent
 };
 
-double Seconds() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 } // namespace
 
 ssize_t SimulatedSource::Report(char* buffer, size_t size) {
-    const double t = Seconds();
+    const double t = static_cast<double>(Syscall::MonotonicTime()) / 1e6;
     Measurements measurements;
     for (int line = 0; line < kReportLines; line++) {
         const Drift& drift = kDrifts[line];

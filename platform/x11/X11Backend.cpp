@@ -1,8 +1,11 @@
 #include "x11/X11Backend.h"
 
+#include "storage/Syscall.h"
 #include "x11/OpenX11Display.h"
 #include "x11/X11Traffic.h"
 #include "x11/X11Window.h"
+
+#include <StatusText.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -11,8 +14,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -207,10 +208,9 @@ status_t X11Backend::Setup(std::string* error) {
     }
     ReadScreenFrame();
 
-    fWakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (fWakeFd < 0) {
-        *error = std::string("cannot make an event descriptor: ") + strerror(errno);
-        return B_NO_MORE_FDS;
+    if (status_t status = Syscall::EventFd(&fWakeFd); status != B_OK) {
+        *error = std::string("cannot make an event descriptor: ") + status_text(status);
+        return status;
     }
     fInstance = ExecutableName();
     fClassName = fInstance;
@@ -232,8 +232,6 @@ X11Backend::~X11Backend() {
             XFreeColormap(fDisplay, fColormap);
         XCloseDisplay(fDisplay);
     }
-    if (fWakeFd >= 0)
-        close(fWakeFd);
 }
 
 int X11Backend::OnError(::Display* display, XErrorEvent* error) {
@@ -412,7 +410,7 @@ void X11Backend::GetTraffic(uint64* requests, int64* flushes, int64* presents) {
 
 void X11Backend::Wake() {
     const uint64_t one = 1;
-    (void)!write(fWakeFd, &one, sizeof(one));
+    Syscall::Write(fWakeFd.Get(), &one, sizeof(one));
 }
 
 void X11Backend::Interrupt() {
@@ -421,14 +419,14 @@ void X11Backend::Interrupt() {
 }
 
 void X11Backend::WaitForWake() {
-    pollfd fds[2] = {{fWakeFd, POLLIN, 0}, {-1, POLLIN, 0}};
+    pollfd fds[2] = {{fWakeFd.Get(), POLLIN, 0}, {-1, POLLIN, 0}};
     // Once the connection is gone its descriptor may stay readable for good,
     // so only the wake-up is watched.
     if (!Lost())
         fds[1].fd = ConnectionNumber(fDisplay);
-    if (poll(fds, Lost() ? 1 : 2, -1) > 0 && (fds[0].revents & POLLIN) != 0) {
+    if (Syscall::Poll(fds, Lost() ? 1 : 2, -1) > 0 && (fds[0].revents & POLLIN) != 0) {
         uint64_t count;
-        (void)!read(fWakeFd, &count, sizeof(count));
+        Syscall::Read(fWakeFd.Get(), &count, sizeof(count));
     }
 }
 

@@ -2,6 +2,7 @@
 #define _X11_BACKEND_H
 
 #include "display/DisplayBackend.h"
+#include "storage/FileDescriptor.h"
 
 #include <X11/Xlib.h>
 
@@ -173,7 +174,7 @@ private:
     bool EndTrap();
 
     ::Display* fDisplay = nullptr;
-    int fWakeFd = -1;
+    FileDescriptor fWakeFd;
     std::atomic<bool> fInterrupted{false};
     std::atomic<bool> fLost{false};
     bool fLossReported = false;

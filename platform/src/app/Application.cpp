@@ -3,17 +3,15 @@
 #include "WindowRegistry.h"
 #include "appinfo/SingleLaunch.h"
 #include "display/DisplayBackend.h"
+#include "storage/Syscall.h"
 #include "x11/OpenX11Display.h"
 
 #include <AppFileInfo.h>
 #include <Message.h>
 
-#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sys/eventfd.h>
 #include <sys/signalfd.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -42,8 +40,8 @@ public:
         sigaddset(&signals, SIGINT);
         sigaddset(&signals, SIGHUP);
         pthread_sigmask(SIG_BLOCK, &signals, &fPrevious);
-        fSignalFd = signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
-        fStopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        fSignalFd.Reset(signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK));
+        BPrivate::Syscall::EventFd(&fStopFd);
         pthread_attr_t attributes;
         pthread_attr_init(&attributes);
         // The thread only waits; a small stack keeps it from costing memory.
@@ -55,11 +53,9 @@ public:
     ~ServiceThread() {
         if (fRunning) {
             const uint64_t one = 1;
-            (void)!write(fStopFd, &one, sizeof(one));
+            BPrivate::Syscall::Write(fStopFd.Get(), &one, sizeof(one));
             pthread_join(fThread, nullptr);
         }
-        close(fStopFd);
-        close(fSignalFd);
         pthread_sigmask(SIG_SETMASK, &fPrevious, nullptr);
     }
 
@@ -70,20 +66,18 @@ private:
     }
 
     void Loop() {
-        pollfd fds[3] = {{fStopFd, POLLIN, 0}, {fSignalFd, POLLIN, 0}, {-1, POLLIN, 0}};
+        pollfd fds[3] = {{fStopFd.Get(), POLLIN, 0}, {fSignalFd.Get(), POLLIN, 0}, {-1, POLLIN, 0}};
         if (fLaunch != nullptr)
             fds[2].fd = fLaunch->ListenFd();
         for (;;) {
-            if (poll(fds, 3, -1) < 0) {
-                if (errno == EINTR)
-                    continue;
+            if (BPrivate::Syscall::Poll(fds, 3, -1) < 0)
                 return;
-            }
             if (fds[0].revents != 0)
                 return;
             if (fds[1].revents != 0) {
                 signalfd_siginfo info;
-                while (read(fSignalFd, &info, sizeof(info)) == sizeof(info))
+                while (BPrivate::Syscall::Read(fSignalFd.Get(), &info, sizeof(info)) ==
+                       sizeof(info))
                     be_app->PostMessage(B_QUIT_REQUESTED);
             }
             if (fds[2].revents != 0)
@@ -93,8 +87,8 @@ private:
 
     BPrivate::SingleLaunch* fLaunch;
     sigset_t fPrevious;
-    int fSignalFd = -1;
-    int fStopFd = -1;
+    BPrivate::FileDescriptor fSignalFd;
+    BPrivate::FileDescriptor fStopFd;
     pthread_t fThread;
     bool fRunning = false;
 };

@@ -19,21 +19,19 @@ using BPrivate::AppIcon;
 namespace {
 
 status_t ReadAttributes(const char* path, AppAttributeData* data) {
-    int fd;
-    if (status_t status = BPrivate::Syscall::Open(path, O_RDONLY | O_CLOEXEC, 0, &fd);
-        status != B_OK)
+    BPrivate::FileDescriptor fd;
+    if (status_t status = BPrivate::Syscall::Open(path, O_RDONLY, 0, &fd); status != B_OK)
         return status;
     struct stat info;
-    status_t status = fstat(fd, &info) == 0 ? B_OK : BPrivate::StatusForErrno(errno);
+    status_t status = fstat(fd.Get(), &info) == 0 ? B_OK : BPrivate::StatusForErrno(errno);
     if (status == B_OK && !S_ISREG(info.st_mode))
         status = B_BAD_TYPE;
     std::vector<uint8> section;
     if (status == B_OK) {
-        BPrivate::FileSource source(fd, uint64(info.st_size));
+        BPrivate::FileSource source(fd.Get(), uint64(info.st_size));
         status = BPrivate::ReadElfSection(source, BPrivate::AppAttributeFormat::kSectionName,
                                           BPrivate::AppAttributeFormat::kMaxSize, &section);
     }
-    BPrivate::Syscall::Close(fd);
     if (status != B_OK)
         return status;
     return BPrivate::DecodeAppAttributes(section, data);

@@ -1,12 +1,10 @@
 #include "appinfo/ElfSection.h"
 
-#include "storage/Errors.h"
+#include "storage/Syscall.h"
 
-#include <cerrno>
 #include <cstring>
 #include <elf.h>
 #include <new>
-#include <unistd.h>
 
 namespace BPrivate {
 
@@ -97,11 +95,10 @@ status_t FileSource::ReadAt(uint64 offset, std::span<uint8> bytes) const {
         return B_BAD_DATA;
     size_t done = 0;
     while (done < bytes.size()) {
-        ssize_t got = pread(fFd, bytes.data() + done, bytes.size() - done, off_t(offset + done));
-        if (got < 0 && errno == EINTR)
-            continue;
+        const ssize_t got =
+            Syscall::ReadAt(fFd, bytes.data() + done, bytes.size() - done, off_t(offset + done));
         if (got < 0)
-            return StatusForErrno(errno);
+            return static_cast<status_t>(got);
         // The file shrank under us.
         if (got == 0)
             return B_BAD_DATA;

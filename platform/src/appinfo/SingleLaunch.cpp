@@ -5,6 +5,7 @@
 
 #include "storage/Errors.h"
 #include "storage/PrivateDirectory.h"
+#include "storage/Syscall.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -16,7 +17,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <time.h>
 #include <unistd.h>
 
 namespace BPrivate {
@@ -30,14 +30,11 @@ constexpr char kActivatedReply[8] = {'S', 'V', 'A', 'C', 'T', 'I', 'V', 'E'};
 // copy retries for this long before it runs on its own.
 constexpr bigtime_t kStartDeadline = 2000000;
 constexpr bigtime_t kRetryDelay = 20000;
-constexpr int kReplyTimeoutMs = 1000;
+constexpr bigtime_t kReplyTimeout = 1000000;
 
 status_t RuntimeDirectory(std::string* directory) {
-    int fd;
-    if (status_t status = OpenRuntimeDirectory(directory, &fd); status != B_OK)
-        return status;
-    close(fd);
-    return B_OK;
+    FileDescriptor fd;
+    return OpenRuntimeDirectory(directory, &fd);
 }
 
 // Names what may run once: the executable file, or the signature.
@@ -78,23 +75,14 @@ bool PeerIsSameUser(int fd) {
            length == sizeof(credentials) && credentials.uid == geteuid();
 }
 
-// Real time, whatever clock a test has put in place of system_time's.
-bigtime_t Now() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return bigtime_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-}
-
 } // namespace
 
 SingleLaunch::~SingleLaunch() {
-    if (fListenFd >= 0) {
-        close(fListenFd);
+    if (fListenFd.IsValid()) {
+        fListenFd.Reset();
         // Still holding the lock, so the socket file is ours to remove.
         unlink(fSocketPath.c_str());
     }
-    if (fLockFd >= 0)
-        close(fLockFd);
 }
 
 SingleLaunch::Outcome SingleLaunch::Start() {
@@ -114,7 +102,7 @@ SingleLaunch::Outcome SingleLaunch::Start(const BAppFileInfo& info) {
 }
 
 SingleLaunch::Outcome SingleLaunch::Start(uint32 appFlags, const char* signature) {
-    if (fLockFd >= 0)
+    if (fLockFd.IsValid())
         return Run(B_NOT_ALLOWED);
     uint32 launch = appFlags & B_LAUNCH_MASK;
     if (launch != B_SINGLE_LAUNCH && launch != B_EXCLUSIVE_LAUNCH)
@@ -127,16 +115,19 @@ SingleLaunch::Outcome SingleLaunch::Start(uint32 appFlags, const char* signature
         return Run(status);
     fSocketPath = directory + "/" + key;
     std::string lockPath = fSocketPath + ".lock";
-    fLockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fLockFd < 0)
-        return Run(StatusForErrno(errno));
+    if (status_t status =
+            Syscall::Open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW, 0600, &fLockFd);
+        status != B_OK)
+        return Run(status);
 
-    bigtime_t deadline = Now() + kStartDeadline;
+    // Real time, whatever clock a test has put in place of system_time's.
+    bigtime_t deadline = Syscall::MonotonicTime() + kStartDeadline;
     for (;;) {
-        if (flock(fLockFd, LOCK_EX | LOCK_NB) == 0)
+        const status_t locked = Syscall::Lock(fLockFd.Get(), LOCK_EX | LOCK_NB);
+        if (locked == B_OK)
             return Run(Listen());
-        if (errno != EWOULDBLOCK)
-            return Run(StatusForErrno(errno));
+        if (locked != B_WOULD_BLOCK)
+            return Run(locked);
         status_t status = AskRunningCopy();
         if (status == B_OK || status == B_TIMED_OUT) {
             fStatus = status;
@@ -144,7 +135,7 @@ SingleLaunch::Outcome SingleLaunch::Start(uint32 appFlags, const char* signature
         }
         if (status != B_WOULD_BLOCK)
             return Run(status);
-        if (Now() >= deadline)
+        if (Syscall::MonotonicTime() >= deadline)
             return Run(B_TIMED_OUT);
         snooze(kRetryDelay);
     }
@@ -161,17 +152,17 @@ status_t SingleLaunch::Listen() {
         return status;
     // A socket file left by a copy that crashed; the lock says none listens.
     unlink(fSocketPath.c_str());
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0)
-        return StatusForErrno(errno);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        chmod(fSocketPath.c_str(), 0600) != 0 || listen(fd, 8) != 0) {
+    FileDescriptor fd;
+    if (status_t status = Syscall::Socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, &fd);
+        status != B_OK)
+        return status;
+    if (bind(fd.Get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        chmod(fSocketPath.c_str(), 0600) != 0 || listen(fd.Get(), 8) != 0) {
         status_t status = StatusForErrno(errno);
-        close(fd);
         unlink(fSocketPath.c_str());
         return status;
     }
-    fListenFd = fd;
+    fListenFd = std::move(fd);
     return B_OK;
 }
 
@@ -181,28 +172,25 @@ status_t SingleLaunch::AskRunningCopy() {
     sockaddr_un address;
     if (status_t status = SocketAddress(fSocketPath, &address); status != B_OK)
         return status;
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return StatusForErrno(errno);
-    status_t status = B_OK;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-        status = errno == ENOENT || errno == ECONNREFUSED ? B_WOULD_BLOCK : StatusForErrno(errno);
-    } else if (!PeerIsSameUser(fd)) {
-        status = B_PERMISSION_DENIED;
-    } else {
-        pollfd wait = {fd, POLLIN, 0};
-        char reply[sizeof(kActivatedReply)];
-        int ready;
-        while ((ready = poll(&wait, 1, kReplyTimeoutMs)) < 0 && errno == EINTR) {
-        }
-        if (ready <= 0)
-            status = B_TIMED_OUT;
-        else if (recv(fd, reply, sizeof(reply), MSG_WAITALL) != ssize_t(sizeof(reply)) ||
-                 std::memcmp(reply, kActivatedReply, sizeof(reply)) != 0)
-            status = B_BAD_DATA;
-    }
-    close(fd);
-    return status;
+    FileDescriptor fd;
+    if (status_t status = Syscall::Socket(AF_UNIX, SOCK_STREAM, &fd); status != B_OK)
+        return status;
+    const status_t connected =
+        Syscall::Connect(fd.Get(), reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    if (connected == B_ENTRY_NOT_FOUND)
+        return B_WOULD_BLOCK;
+    if (connected != B_OK)
+        return connected;
+    if (!PeerIsSameUser(fd.Get()))
+        return B_PERMISSION_DENIED;
+    pollfd wait = {fd.Get(), POLLIN, 0};
+    if (Syscall::Poll(&wait, 1, kReplyTimeout) <= 0)
+        return B_TIMED_OUT;
+    char reply[sizeof(kActivatedReply)];
+    if (recv(fd.Get(), reply, sizeof(reply), MSG_WAITALL) != ssize_t(sizeof(reply)) ||
+        std::memcmp(reply, kActivatedReply, sizeof(reply)) != 0)
+        return B_BAD_DATA;
+    return B_OK;
 }
 
 void SingleLaunch::SetActivateHook(ActivateHook hook, void* cookie) {
@@ -211,22 +199,18 @@ void SingleLaunch::SetActivateHook(ActivateHook hook, void* cookie) {
 }
 
 void SingleLaunch::HandleRequests() {
-    if (fListenFd < 0)
+    if (!fListenFd.IsValid())
         return;
     for (;;) {
-        int fd = accept4(fListenFd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) {
-            if (errno == EINTR || errno == ECONNABORTED)
-                continue;
+        FileDescriptor fd;
+        if (Syscall::Accept(fListenFd.Get(), &fd) != B_OK)
             return;
-        }
         // Only the same user may bring our window forward.
-        if (PeerIsSameUser(fd)) {
+        if (PeerIsSameUser(fd.Get())) {
             if (fHook != nullptr)
                 fHook(fCookie);
-            send(fd, kActivatedReply, sizeof(kActivatedReply), MSG_NOSIGNAL | MSG_DONTWAIT);
+            send(fd.Get(), kActivatedReply, sizeof(kActivatedReply), MSG_NOSIGNAL | MSG_DONTWAIT);
         }
-        close(fd);
     }
 }
 

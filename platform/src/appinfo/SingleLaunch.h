@@ -3,6 +3,8 @@
 
 #include <SupportDefs.h>
 
+#include "storage/FileDescriptor.h"
+
 #include <string>
 
 class BAppFileInfo;
@@ -46,7 +48,7 @@ public:
 
     status_t Status() const { return fStatus; }
     // The listening socket, -1 when not listening.
-    int ListenFd() const { return fListenFd; }
+    int ListenFd() const { return fListenFd.Get(); }
     void SetActivateHook(ActivateHook hook, void* cookie);
     // Answers every waiting request without blocking.
     void HandleRequests();
@@ -57,8 +59,8 @@ private:
     status_t AskRunningCopy();
 
     status_t fStatus = B_NO_INIT;
-    int fLockFd = -1;
-    int fListenFd = -1;
+    FileDescriptor fLockFd;
+    FileDescriptor fListenFd;
     std::string fSocketPath;
     ActivateHook fHook = nullptr;
     void* fCookie = nullptr;

@@ -2,31 +2,17 @@
 
 #include "kernel/ProcStat.h"
 #include "kernel/TestSources.h"
-
-#include <cerrno>
-#include <ctime>
-
-namespace {
-
-constexpr bigtime_t kMicrosecondsPerSecond = 1000000;
-
-bigtime_t ReadClock(clockid_t clock) {
-    timespec now;
-    clock_gettime(clock, &now);
-    return static_cast<bigtime_t>(now.tv_sec) * kMicrosecondsPerSecond + now.tv_nsec / 1000;
-}
-
-} // namespace
+#include "storage/Syscall.h"
 
 // CLOCK_MONOTONIC rather than CLOCK_BOOTTIME: the kernel's busy counters stand
 // still while the machine is suspended, and so does this clock, so the time a
 // tick divides busy time by covers the same span as the busy time itself. It
-// is also the clock the loopers' deadlines (steady_clock) wait on.
+// is also the clock the loopers' timers run on.
 bigtime_t system_time() {
     bigtime_t now;
     if (BPrivate::TestClockNow(&now))
         return now;
-    return ReadClock(CLOCK_MONOTONIC);
+    return BPrivate::Syscall::MonotonicTime();
 }
 
 status_t get_system_info(system_info* info) {
@@ -43,13 +29,5 @@ status_t get_system_info(system_info* info) {
 status_t snooze(bigtime_t microseconds) {
     if (microseconds <= 0)
         return B_OK;
-    const bigtime_t deadline = ReadClock(CLOCK_MONOTONIC) + microseconds;
-    const timespec until = {static_cast<time_t>(deadline / kMicrosecondsPerSecond),
-                            static_cast<long>(deadline % kMicrosecondsPerSecond * 1000)};
-    // An absolute deadline, so that a signal cutting the sleep short does not
-    // stretch it when it resumes.
-    int result;
-    while ((result = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr)) == EINTR) {
-    }
-    return result == 0 ? B_OK : B_ERROR;
+    return BPrivate::Syscall::SleepUntil(BPrivate::Syscall::MonotonicTime() + microseconds);
 }

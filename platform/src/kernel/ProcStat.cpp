@@ -1,13 +1,11 @@
 #include "kernel/ProcStat.h"
 
-#include "storage/Errors.h"
 #include "storage/Syscall.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstring>
 
@@ -90,16 +88,6 @@ void ZeroTimes(system_info* info, int32 from, int32 to) {
         info->cpu_infos[i].active_time = 0;
 }
 
-// Reads from the start of the file, wherever an earlier read left off: a
-// byte count, or a status.
-ssize_t ReadFromStart(int fd, char* buffer, size_t size) {
-    ssize_t result;
-    do {
-        result = pread(fd, buffer, size, 0);
-    } while (result < 0 && errno == EINTR);
-    return result < 0 ? StatusForErrno(errno) : result;
-}
-
 } // namespace
 
 status_t ParseProcStat(const char* text, size_t length, int32 minimumCount, int64 ticksPerSecond,
@@ -166,19 +154,13 @@ int32 ParseCpuRangeCount(const char* text, size_t length) {
     return highest >= B_MAX_CPU_COUNT ? B_MAX_CPU_COUNT : static_cast<int32>(highest + 1);
 }
 
-ProcStatReader::~ProcStatReader() {
-    if (fFd >= 0)
-        Syscall::Close(fFd);
-}
-
 status_t ProcStatReader::Open() {
     // Processors that are present but offline are missing from /proc/stat;
     // the present list keeps the count, and so every index, stable.
-    int present;
+    FileDescriptor present;
     if (Syscall::Open("/sys/devices/system/cpu/present", O_RDONLY, 0, &present) == B_OK) {
         char text[256];
-        const ssize_t length = ReadFromStart(present, text, sizeof(text));
-        Syscall::Close(present);
+        const ssize_t length = Syscall::ReadAt(present.Get(), text, sizeof(text), 0);
         if (length > 0)
             fPresentCount = ParseCpuRangeCount(text, static_cast<size_t>(length));
     }
@@ -189,10 +171,11 @@ status_t ProcStatReader::Open() {
 
 status_t ProcStatReader::Read(system_info* info) {
     std::lock_guard<std::mutex> lock(fLock);
-    status_t status = fFd >= 0 ? B_OK : Open();
+    status_t status = fFd.IsValid() ? B_OK : Open();
     size_t length = 0;
     if (status == B_OK) {
-        const ssize_t result = ReadFromStart(fFd, fBuffer, kBufferSize);
+        // From the start of the file, wherever an earlier read left off.
+        const ssize_t result = Syscall::ReadAt(fFd.Get(), fBuffer, kBufferSize, 0);
         if (result < 0)
             status = static_cast<status_t>(result);
         else

@@ -3,6 +3,8 @@
 
 #include <OS.h>
 
+#include "storage/FileDescriptor.h"
+
 #include <cstddef>
 #include <mutex>
 
@@ -32,7 +34,6 @@ int32 ParseCpuRangeCount(const char* text, size_t length);
 class ProcStatReader {
 public:
     ProcStatReader() = default;
-    ~ProcStatReader();
     ProcStatReader(const ProcStatReader&) = delete;
     ProcStatReader& operator=(const ProcStatReader&) = delete;
 
@@ -47,7 +48,7 @@ private:
     static constexpr size_t kBufferSize = 256 * 1024;
 
     std::mutex fLock;
-    int fFd = -1;
+    FileDescriptor fFd;
     int32 fPresentCount = 0;
     int64 fTicksPerSecond = 100;
     char fBuffer[kBufferSize];

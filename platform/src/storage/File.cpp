@@ -74,15 +74,14 @@ status_t BFile::SetTo(const char* path, uint32 openMode) {
             return fStatus = status;
     }
 
-    int fd = -1;
+    BPrivate::FileDescriptor fd;
     if (status_t status = BPrivate::Syscall::Open(path, flags, 0666, &fd); status != B_OK)
         return fStatus = status;
     struct stat info;
-    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        BPrivate::Syscall::Close(fd);
+    if (fstat(fd.Get(), &info) == 0 && S_ISDIR(info.st_mode))
         return fStatus = B_IS_A_DIRECTORY;
-    }
-    fFd = fd;
+    // The public class keeps a plain descriptor; Unset closes it.
+    fFd = fd.Release();
     return fStatus = B_OK;
 }
 

@@ -1,6 +1,7 @@
 #include "storage/PrivateDirectory.h"
 
 #include "storage/Errors.h"
+#include "storage/Syscall.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -20,7 +21,7 @@ bool LeavesRoomForNames(const std::string& path) {
 }
 
 // Opens path when it is fit and short enough, creating it first when create.
-status_t OpenCandidate(const std::string& path, bool create, int* dirFd) {
+status_t OpenCandidate(const std::string& path, bool create, FileDescriptor* dirFd) {
     if (!LeavesRoomForNames(path))
         return B_NAME_TOO_LONG;
     if (create && mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
@@ -47,34 +48,30 @@ status_t HomeFolderPath(std::string* path) {
 
 } // namespace
 
-status_t OpenPrivateDirectory(const char* path, int* dirFd) {
+status_t OpenPrivateDirectory(const char* path, FileDescriptor* dirFd) {
     // A relative name would point each process at a folder of its own
     // working directory.
     if (path == nullptr || path[0] != '/')
         return B_BAD_VALUE;
-    int fd;
-    do {
-        fd = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return StatusForErrno(errno);
+    FileDescriptor fd;
+    if (status_t status = Syscall::Open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0, &fd);
+        status != B_OK)
+        return status;
     struct stat info;
     status_t status = B_OK;
-    if (fstat(fd, &info) != 0)
+    if (fstat(fd.Get(), &info) != 0)
         status = StatusForErrno(errno);
     else if (!S_ISDIR(info.st_mode))
         status = B_NOT_A_DIRECTORY;
     else if (info.st_uid != geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
         status = B_PERMISSION_DENIED;
-    if (status != B_OK) {
-        close(fd);
+    if (status != B_OK)
         return status;
-    }
-    *dirFd = fd;
+    *dirFd = std::move(fd);
     return B_OK;
 }
 
-status_t OpenUserTemporaryDirectory(std::string* path, int* dirFd) {
+status_t OpenUserTemporaryDirectory(std::string* path, FileDescriptor* dirFd) {
     const char* temporary = getenv("TMPDIR");
     if (temporary == nullptr || temporary[0] != '/')
         temporary = "/tmp";
@@ -86,7 +83,7 @@ status_t OpenUserTemporaryDirectory(std::string* path, int* dirFd) {
     return OpenPrivateDirectory(path->c_str(), dirFd);
 }
 
-status_t OpenRuntimeDirectory(std::string* path, int* dirFd) {
+status_t OpenRuntimeDirectory(std::string* path, FileDescriptor* dirFd) {
     if (const char* runtime = getenv("XDG_RUNTIME_DIR"); runtime != nullptr) {
         *path = runtime;
         if (OpenCandidate(*path, false, dirFd) == B_OK)
@@ -95,7 +92,7 @@ status_t OpenRuntimeDirectory(std::string* path, int* dirFd) {
     if (OpenUserTemporaryDirectory(path, dirFd) == B_OK) {
         if (LeavesRoomForNames(*path))
             return B_OK;
-        close(*dirFd);
+        dirFd->Reset();
     }
     if (status_t status = HomeFolderPath(path); status != B_OK)
         return status;

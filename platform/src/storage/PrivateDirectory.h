@@ -3,6 +3,8 @@
 
 #include <SupportDefs.h>
 
+#include "storage/FileDescriptor.h"
+
 #include <string>
 
 namespace BPrivate {
@@ -12,14 +14,13 @@ namespace BPrivate {
 // that neither the group nor others may write to, since whoever can replace
 // what is in it can take a lock away or answer in our place. The checks are
 // made on the open descriptor, so the folder checked is the folder used. On
-// success *dirFd is a close-on-exec descriptor of the folder, the caller's to
-// close.
-status_t OpenPrivateDirectory(const char* path, int* dirFd);
+// success *dirFd holds a close-on-exec descriptor of the folder.
+status_t OpenPrivateDirectory(const char* path, FileDescriptor* dirFd);
 
 // The user's own folder for when no runtime folder serves: "sorvane-<uid>" in
 // $TMPDIR when that is absolute, else in /tmp, made 0700 when missing and then
 // opened as above. *path names it.
-status_t OpenUserTemporaryDirectory(std::string* path, int* dirFd);
+status_t OpenUserTemporaryDirectory(std::string* path, FileDescriptor* dirFd);
 
 // The longest name a caller keeps in the runtime folder: a folder whose path
 // leaves less room than this in a unix socket's address is passed over.
@@ -33,7 +34,7 @@ constexpr size_t kRuntimeNameMax = 48;
 // that is unfit is passed over for the next, never refused outright: a
 // misconfigured runtime folder must not keep the user from running us.
 // *path names the folder chosen.
-status_t OpenRuntimeDirectory(std::string* path, int* dirFd);
+status_t OpenRuntimeDirectory(std::string* path, FileDescriptor* dirFd);
 
 } // namespace BPrivate
 

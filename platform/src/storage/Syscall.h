@@ -3,17 +3,62 @@
 
 #include <SupportDefs.h>
 
+#include "storage/FileDescriptor.h"
+
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/types.h>
 
-// Thin wrappers over the host calls the storage classes make. Each returns a
-// status (or a byte count), so callers never look at errno. Interrupted calls
-// are repeated.
+// Thin wrappers over the host calls the platform makes. Each returns a status
+// (or a byte count), so callers never look at errno. An interrupted call is
+// repeated, or finished, so that a signal never shows as a failure and never
+// stretches a wait. Every descriptor made here is close-on-exec and comes in
+// an owner.
 namespace BPrivate::Syscall {
 
-status_t Open(const char* path, int flags, mode_t mode, int* fd);
+status_t Open(const char* path, int flags, mode_t mode, FileDescriptor* fd);
+// Opens path relative to the folder dirFd.
+status_t OpenAt(int dirFd, const char* path, int flags, mode_t mode, FileDescriptor* fd);
 ssize_t Read(int fd, void* buffer, size_t size);
+// One read at offset, wherever the file's position is.
+ssize_t ReadAt(int fd, void* buffer, size_t size, off_t offset);
+// Writes all of buffer unless an error stops it: the bytes written, or the
+// status when none were.
 ssize_t Write(int fd, const void* buffer, size_t size);
+// For a descriptor that has no owner of its own (a public class holds it).
 void Close(int fd);
+
+// Waits for an event on fds for at most timeout microseconds (negative:
+// without limit). The count of descriptors with events, 0 when the time ran
+// out, or a status.
+ssize_t Poll(pollfd* fds, size_t count, bigtime_t timeout);
+
+status_t Socket(int domain, int type, FileDescriptor* fd);
+// Connects a blocking socket. A connect a signal cuts short goes on in the
+// kernel, so it is finished by waiting for the socket, never by asking again.
+// B_ENTRY_NOT_FOUND when nothing listens at the address: no socket is there,
+// or nobody listens on it.
+status_t Connect(int fd, const sockaddr* address, socklen_t length);
+// Takes one waiting connection, passing over any whose peer gave up before
+// its turn; B_WOULD_BLOCK when there is none.
+status_t Accept(int fd, FileDescriptor* connection);
+// flock; B_WOULD_BLOCK when a non-blocking lock is held elsewhere.
+status_t Lock(int fd, int operation);
+
+// A non-blocking eventfd, for waking a thread that polls.
+status_t EventFd(FileDescriptor* fd);
+// A non-blocking monotonic timerfd, disarmed.
+status_t TimerFd(FileDescriptor* fd);
+// Arms a timerfd to fire at first (on MonotonicTime's clock), then every
+// period microseconds after it; a period of 0 fires once, a first of 0
+// disarms it.
+status_t SetTimer(int fd, bigtime_t first, bigtime_t period);
+
+// Microseconds on the kernel's monotonic clock: the one clock of the
+// platform, never stepped, standing still while the machine sleeps.
+bigtime_t MonotonicTime();
+// Sleeps until deadline on MonotonicTime's clock.
+status_t SleepUntil(bigtime_t deadline);
 
 } // namespace BPrivate::Syscall
 

@@ -141,14 +141,16 @@ TEST_F(PrivateDirectoryTest, OnlyAFolderThisUserAloneControlsIsOpened) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         int before = CountOpenFds();
-        int fd = -1;
-        EXPECT_EQ(OpenPrivateDirectory(c.path.c_str(), &fd), c.status);
-        if (c.status == B_OK) {
-            EXPECT_TRUE(SameFolder(fd, c.path));
-            EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0) << "a launched program inherits it";
-            close(fd);
-        } else {
-            EXPECT_EQ(fd, -1);
+        {
+            BPrivate::FileDescriptor fd;
+            EXPECT_EQ(OpenPrivateDirectory(c.path.c_str(), &fd), c.status);
+            if (c.status == B_OK) {
+                EXPECT_TRUE(SameFolder(fd.Get(), c.path));
+                EXPECT_NE(fcntl(fd.Get(), F_GETFD) & FD_CLOEXEC, 0)
+                    << "a launched program inherits it";
+            } else {
+                EXPECT_FALSE(fd.IsValid());
+            }
         }
         EXPECT_EQ(CountOpenFds(), before) << "a descriptor is left open";
     }
@@ -175,11 +177,10 @@ TEST_F(PrivateDirectoryTest, TheUsersFolderIsMadeInAnAbsoluteTmpdirElseInTmp) {
         else
             unsetenv("TMPDIR");
         std::string path;
-        int fd = -1;
+        BPrivate::FileDescriptor fd;
         ASSERT_EQ(OpenUserTemporaryDirectory(&path, &fd), B_OK);
         EXPECT_EQ(path, c.folder.string());
-        EXPECT_TRUE(SameFolder(fd, c.folder));
-        close(fd);
+        EXPECT_TRUE(SameFolder(fd.Get(), c.folder));
         struct stat info;
         ASSERT_EQ(lstat(c.folder.c_str(), &info), 0);
         EXPECT_TRUE(S_ISDIR(info.st_mode));
@@ -220,9 +221,9 @@ TEST_F(PrivateDirectoryTest, WhatOthersLeftAtTheUsersFolderNameIsRefusedAndLeftA
         struct stat planted;
         ASSERT_EQ(lstat(folder.c_str(), &planted), 0);
         std::string path;
-        int fd = -1;
+        BPrivate::FileDescriptor fd;
         EXPECT_EQ(OpenUserTemporaryDirectory(&path, &fd), c.status);
-        EXPECT_EQ(fd, -1);
+        EXPECT_FALSE(fd.IsValid());
         struct stat after;
         ASSERT_EQ(lstat(folder.c_str(), &after), 0);
         EXPECT_EQ(after.st_mode, planted.st_mode) << "the planted entry was changed";
@@ -270,11 +271,12 @@ TEST_F(PrivateDirectoryTest, AnUnfitRuntimeFolderIsPassedOverForTheUsersOwn) {
             unsetenv("XDG_RUNTIME_DIR");
         int before = CountOpenFds();
         std::string path;
-        int fd = -1;
-        ASSERT_EQ(OpenRuntimeDirectory(&path, &fd), B_OK);
-        EXPECT_EQ(path, c.folder.string());
-        EXPECT_TRUE(SameFolder(fd, c.folder));
-        close(fd);
+        {
+            BPrivate::FileDescriptor fd;
+            ASSERT_EQ(OpenRuntimeDirectory(&path, &fd), B_OK);
+            EXPECT_EQ(path, c.folder.string());
+            EXPECT_TRUE(SameFolder(fd.Get(), c.folder));
+        }
         EXPECT_EQ(CountOpenFds(), before) << "a descriptor is left open";
     }
 }
@@ -310,14 +312,14 @@ TEST_F(PrivateDirectoryTest, WhereAnotherUserTookTheUsersFolderTheHomeDirectoryS
         setenv("HOME", decoy.c_str(), 1);
         unsetenv("XDG_RUNTIME_DIR");
         std::string path;
-        int fd = -1;
+        BPrivate::FileDescriptor fd;
         struct stat info;
         std::string failure;
         if (OpenRuntimeDirectory(&path, &fd) != B_OK)
             failure = "no folder";
         else if (path != expected.string())
             failure = "the folder chosen is " + path;
-        else if (!SameFolder(fd, expected) || lstat(expected.c_str(), &info) != 0 ||
+        else if (!SameFolder(fd.Get(), expected) || lstat(expected.c_str(), &info) != 0 ||
                  (info.st_mode & 077) != 0)
             failure = "the folder is not private";
         else if (!fs::is_empty(decoy))
