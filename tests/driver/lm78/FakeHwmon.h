@@ -2,7 +2,11 @@
 #define TESTS_DRIVER_FAKE_HWMON_H
 
 // A fake hardware-monitor tree for libsensors: a tmpfs over /sys/class in a
-// private user and mount namespace, holding the chips a test describes.
+// private user and mount namespace, holding the chips a test describes. Each
+// chip's device sits on a bus named by its subsystem link, so libsensors names
+// the chips as on real hardware (coretemp-isa-0000, k10temp-pci-00c3,
+// BAT0-acpi-0, cpu_thermal-virtual-0). The machines below are the ones people
+// run, with the chips their kernels expose.
 
 #include <cerrno>
 #include <cstring>
@@ -13,6 +17,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 inline bool WriteText(const std::string& path, const std::string& text) {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -40,46 +45,247 @@ inline std::string EnterFakeSysClass() {
         return std::string("tmpfs over /sys/class: ") + strerror(errno);
     mkdir("/sys/class/hwmon", 0755);
     mkdir("/sys/class/fake-devices", 0755);
+    mkdir("/sys/class/fake-buses", 0755);
     return std::string();
 }
 
-// One hwmon class device: its name, its device link to a directory named like
-// the kernel's device ("lm78.656" is the ISA chip at 0x290), and its files.
-inline void AddChip(const std::string& hwmon, const std::string& name, const std::string& device,
-                    const std::map<std::string, std::string>& files) {
+// Where a chip's device sits: the bus its subsystem link names ("platform",
+// "pci", "acpi") and the kernel's name for the device ("coretemp.0",
+// "0000:00:18.3", "PNP0C0A:00"). A chip without a bus has no device at all,
+// as the thermal zones of a system on a chip have none.
+struct FakeDevice {
+    std::string bus;
+    std::string name;
+};
+
+// One input file and its label, if the driver gives one: {"temp1", "52000",
+// "Package id 0"} makes temp1_input and temp1_label.
+struct FakeInput {
+    std::string input;
+    std::string value;
+    std::string label;
+};
+
+struct FakeChip {
+    std::string name;
+    FakeDevice device;
+    std::vector<FakeInput> inputs;
+};
+
+// One hwmon class device: its name, its device and its files.
+inline void AddChip(const std::string& hwmon, const FakeChip& chip) {
     std::string folder = "/sys/class/hwmon/" + hwmon;
-    std::string target = "/sys/class/fake-devices/" + device;
     mkdir(folder.c_str(), 0755);
-    mkdir(target.c_str(), 0755);
-    symlink(target.c_str(), (folder + "/device").c_str());
-    WriteText(folder + "/name", name + "\n");
-    for (const auto& [file, content] : files)
-        WriteText(folder + "/" + file, content + "\n");
+    if (!chip.device.bus.empty()) {
+        std::string bus = "/sys/class/fake-buses/" + chip.device.bus;
+        std::string device = "/sys/class/fake-devices/" + chip.device.name;
+        mkdir(bus.c_str(), 0755);
+        mkdir(device.c_str(), 0755);
+        symlink(bus.c_str(), (device + "/subsystem").c_str());
+        symlink(device.c_str(), (folder + "/device").c_str());
+    }
+    WriteText(folder + "/name", chip.name + "\n");
+    for (const FakeInput& input : chip.inputs) {
+        WriteText(folder + "/" + input.input + "_input", input.value + "\n");
+        if (!input.label.empty())
+            WriteText(folder + "/" + input.input + "_label", input.label + "\n");
+    }
 }
 
-inline void AddLm78(const std::string& hwmon) {
-    AddChip(hwmon, "lm78", "lm78.656",
-            {{"in0_input", "1790"},
-             {"in1_input", "1600"},
-             {"in2_input", "3300"},
-             {"in3_input", "5000"},
-             {"in4_input", "12000"},
-             {"in5_input", "-12000"},
-             {"in6_input", "-5000"},
-             {"temp1_input", "45000"},
-             {"fan1_input", "3000"},
-             {"fan2_input", "0"}});
+// The chips of one machine, numbered hwmon0, hwmon1, ... in their order here,
+// as its kernel numbered them on one boot.
+struct FakeMachine {
+    const char* name;
+    std::vector<FakeChip> chips;
+};
+
+inline void AddMachine(const FakeMachine& machine) {
+    for (size_t i = 0; i < machine.chips.size(); i++)
+        AddChip("hwmon" + std::to_string(i), machine.chips[i]);
 }
 
-inline void AddCoretemp(const std::string& hwmon) {
-    AddChip(hwmon, "coretemp", "coretemp.0", {{"temp1_input", "50000"}, {"temp2_input", "52000"}});
+inline FakeChip Lm78Chip() {
+    return {"lm78",
+            {"platform", "lm78.656"},
+            {{"in0", "1790", ""},
+             {"in1", "1600", ""},
+             {"in2", "3300", ""},
+             {"in3", "5000", ""},
+             {"in4", "12000", ""},
+             {"in5", "-12000", ""},
+             {"in6", "-5000", ""},
+             {"temp1", "45000", ""},
+             {"fan1", "3000", ""},
+             {"fan2", "0", ""}}};
 }
 
-// A board as the tests and the benchmark use it: the monitor chip, then the
+inline FakeChip CoretempChip(int socket, int package, int core) {
+    const std::string id = std::to_string(socket);
+    return {"coretemp",
+            {"platform", "coretemp." + id},
+            {{"temp1", std::to_string(package * 1000), "Package id " + id},
+             {"temp2", std::to_string(core * 1000), "Core 0"},
+             {"temp3", std::to_string((core - 1) * 1000), "Core 1"}}};
+}
+
+inline FakeChip K10tempChip(int tctl) {
+    return {"k10temp",
+            {"pci", "0000:00:18.3"},
+            {{"temp1", std::to_string(tctl * 1000), "Tctl"},
+             {"temp3", std::to_string((tctl - 4) * 1000), "Tccd1"}}};
+}
+
+inline FakeChip AmdgpuChip(const std::vector<FakeInput>& voltages) {
+    FakeChip chip = {"amdgpu",
+                     {"pci", "0000:04:00.0"},
+                     {{"temp1", "45000", "edge"}, {"temp2", "47000", "junction"}}};
+    chip.inputs.insert(chip.inputs.end(), voltages.begin(), voltages.end());
+    return chip;
+}
+
+inline FakeChip NvmeChip() {
+    return {"nvme", {"pci", "0000:01:00.0"}, {{"temp1", "38850", "Composite"}}};
+}
+
+inline FakeChip BatteryChip() {
+    return {"BAT0", {"acpi", "PNP0C0A:00"}, {{"in0", "12300", ""}}};
+}
+
+inline FakeChip AcpitzChip() {
+    return {"acpitz", {"acpi", "LNXTHERM:00"}, {{"temp1", "27800", ""}}};
+}
+
+// A super-I/O chip of a desktop board as its driver exposes it: the board's
+// and the processor socket's temperatures, an auxiliary input that is not
+// connected, five fan headers of which one turns, and nine voltage channels
+// that only sensors.conf could name.
+inline FakeChip NuvotonChip(const std::string& name) {
+    return {name,
+            {"platform", "nct6775.656"},
+            {{"temp1", "33000", "SYSTIN"},
+             {"temp2", "39000", "CPUTIN"},
+             {"temp3", "93000", "AUXTIN0"},
+             {"fan1", "0", ""},
+             {"fan2", "1250", ""},
+             {"fan3", "0", ""},
+             {"fan4", "0", ""},
+             {"fan5", "0", ""},
+             {"in0", "1020", ""},
+             {"in1", "1010", ""},
+             {"in2", "3360", ""},
+             {"in3", "3370", ""},
+             {"in4", "1008", ""},
+             {"in5", "840", ""},
+             {"in6", "810", ""},
+             {"in7", "3360", ""},
+             {"in8", "3280", ""}}};
+}
+
+inline FakeChip ThinkpadChip(const std::vector<FakeInput>& temperatures, int rpm) {
+    FakeChip chip = {"thinkpad", {"platform", "thinkpad_hwmon"}, temperatures};
+    chip.inputs.push_back({"fan1", std::to_string(rpm), ""});
+    return chip;
+}
+
+inline const std::vector<FakeMachine>& Machines() {
+    static const std::vector<FakeMachine> kMachines = {
+        {"Intel desktop",
+         {NuvotonChip("nct6775"), AcpitzChip(), CoretempChip(0, 52, 50), NvmeChip()}},
+        {"AMD desktop, nct6798",
+         {AmdgpuChip({{"in0", "800", "vddgfx"}, {"fan1", "0", ""}}), NvmeChip(), K10tempChip(55),
+          NuvotonChip("nct6798")}},
+        {"AMD desktop, it8686",
+         {AmdgpuChip({{"in0", "800", "vddgfx"}, {"fan1", "0", ""}}),
+          K10tempChip(58),
+          {"it8686",
+           {"platform", "it87.2624"},
+           {{"temp1", "36000", ""},
+            {"temp2", "44000", ""},
+            {"temp3", "-55000", ""},
+            {"fan1", "1200", ""},
+            {"fan2", "0", ""},
+            {"fan3", "800", ""},
+            {"in0", "1100", ""},
+            {"in1", "2000", ""},
+            {"in2", "2030", ""},
+            {"in3", "1690", ""},
+            {"in4", "1800", ""},
+            {"in5", "1210", ""},
+            {"in6", "2780", ""},
+            {"in7", "3320", "3VSB"},
+            {"in8", "3140", "Vbat"}}}}},
+        {"AMD ThinkPad",
+         {AcpitzChip(), BatteryChip(),
+          AmdgpuChip({{"in0", "1350", "vddgfx"}, {"in1", "900", "vddnb"}}), K10tempChip(47),
+          ThinkpadChip({{"temp1", "46000", ""}, {"temp2", "-128000", ""}, {"temp3", "38000", ""}},
+                       2890)}},
+        {"Intel ThinkPad, first boot",
+         {BatteryChip(), ThinkpadChip({{"temp1", "45000", ""}, {"temp2", "0", ""}}, 2600),
+          CoretempChip(0, 55, 53), AcpitzChip()}},
+        {"Intel ThinkPad, second boot",
+         {ThinkpadChip({{"temp1", "45000", ""}, {"temp2", "0", ""}}, 2600), BatteryChip(),
+          CoretempChip(0, 55, 53), AcpitzChip()}},
+        {"Dell laptop",
+         {AcpitzChip(),
+          CoretempChip(0, 62, 60),
+          {"dell_smm",
+           {"platform", "dell_smm_hwmon"},
+           {{"temp1", "61000", "CPU"},
+            {"temp2", "38000", "Ambient"},
+            {"temp3", "40000", "SODIMM"},
+            {"fan1", "2900", "Processor Fan"},
+            {"fan2", "3100", "Video Fan"}}}}},
+        {"Raspberry Pi 4", {{"cpu_thermal", {}, {{"temp1", "49000", ""}}}}},
+        {"Raspberry Pi 5",
+         {{"cpu_thermal", {}, {{"temp1", "52000", ""}}},
+          {"rp1_adc",
+           {"platform", "1f000c8000.adc"},
+           {{"in1", "1500", ""},
+            {"in2", "1500", ""},
+            {"in3", "1500", ""},
+            {"in4", "1500", ""},
+            {"temp1", "53000", ""}}},
+          {"pwmfan", {"platform", "cooling_fan"}, {{"fan1", "3000", ""}}}}},
+        {"two-socket server with a board chip",
+         {{"nct6776",
+           {"platform", "nct6775.656"},
+           {{"temp1", "31000", "SYSTIN"},
+            {"temp2", "30000", "CPUTIN"},
+            {"temp3", "-128000", "AUXTIN"},
+            {"fan1", "0", ""},
+            {"fan2", "4200", ""},
+            {"fan3", "3900", ""},
+            {"in0", "900", "Vcore"},
+            {"in1", "12100", "+12V"},
+            {"in2", "3300", "AVCC"},
+            {"in3", "3300", "+3.3V"},
+            {"in4", "5020", "+5V"},
+            {"in5", "1850", "-12V"},
+            {"in7", "3300", "3VSB"},
+            {"in8", "3100", "Vbat"}}},
+          CoretempChip(1, 71, 70),
+          CoretempChip(0, 44, 43)}},
+        {"server with a management controller",
+         {CoretempChip(0, 40, 38),
+          CoretempChip(1, 44, 41),
+          {"power_meter", {"acpi", "ACPI000D:00"}, {{"power1", "212000000", ""}}}}},
+        {"virtual machine", {}},
+    };
+    return kMachines;
+}
+
+inline const FakeMachine* FindMachine(const std::string& name) {
+    for (const FakeMachine& machine : Machines()) {
+        if (name == machine.name)
+            return &machine;
+    }
+    return nullptr;
+}
+
+// A board as the tests and the benchmark use it: the LM78 itself, then the
 // processor's own temperature chip.
 inline void AddBoard() {
-    AddLm78("hwmon0");
-    AddCoretemp("hwmon1");
+    AddMachine({"LM78 board", {Lm78Chip(), CoretempChip(0, 50, 52)}});
 }
 
 #endif // TESTS_DRIVER_FAKE_HWMON_H

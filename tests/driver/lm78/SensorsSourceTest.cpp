@@ -88,7 +88,7 @@ TEST_F(SensorsSourceTest, TheSourcesPathNamesTheChipAndInputOfEachLine) {
         EXPECT_NE(text.find("source: libsensors chip lm78-isa-0290\n"), std::string::npos) << text;
         EXPECT_NE(text.find("IN4: lm78-isa-0290 in4 \"in4\"\n"), std::string::npos) << text;
         EXPECT_NE(text.find("IN7: missing\n"), std::string::npos) << text;
-        EXPECT_NE(text.find("TEMP1: coretemp-isa-0000 temp1 \"temp1\"\n"), std::string::npos)
+        EXPECT_NE(text.find("TEMP1: coretemp-isa-0000 temp1 \"Package id 0\"\n"), std::string::npos)
             << text;
         EXPECT_NE(text.find("FAN2: missing\n"), std::string::npos) << text;
     });
@@ -96,15 +96,13 @@ TEST_F(SensorsSourceTest, TheSourcesPathNamesTheChipAndInputOfEachLine) {
 
 TEST_F(SensorsSourceTest, LabelsChooseTheLinesOfVoltageInputs) {
     RunInFakeTree([] {
-        AddChip("hwmon0", "w83781d", "w83781d.656",
-                {{"in0_input", "12000"},
-                 {"in0_label", "+12V"},
-                 {"in1_input", "-5000"},
-                 {"in1_label", "-5V"},
-                 {"in2_input", "1600"},
-                 {"in3_input", "5000"},
-                 {"in3_label", "+5V"},
-                 {"fan1_input", "3000"}});
+        AddChip("hwmon0", {"w83781d",
+                           {"platform", "w83781d.656"},
+                           {{"in0", "12000", "+12V"},
+                            {"in1", "-5000", "-5V"},
+                            {"in2", "1600", ""},
+                            {"in3", "5000", "+5V"},
+                            {"fan1", "3000", ""}}});
         BFile device(kDevice, B_READ_ONLY);
         ASSERT_EQ(device.InitCheck(), B_OK);
         std::string report = ReadDevice(device);
@@ -118,11 +116,11 @@ TEST_F(SensorsSourceTest, LabelsChooseTheLinesOfVoltageInputs) {
 
 TEST_F(SensorsSourceTest, AChipWithOnlyTemperaturesIsUsedWhenNoneHasMore) {
     RunInFakeTree([] {
-        AddCoretemp("hwmon0");
+        AddChip("hwmon0", CoretempChip(0, 50, 52));
         BFile device(kDevice, B_READ_ONLY);
         ASSERT_EQ(device.InitCheck(), B_OK);
         EXPECT_EQ(ReadDevice(device), "lm78 0\nIN0: 0\nIN1: 0\nIN2: 0\nIN3: 0\nIN4: 0\nIN5: 271\n"
-                                      "IN6: 204\nIN7: 0\nIN8: 0\nTEMP0: 50\nTEMP1: 52\nTEMP2: 0\n"
+                                      "IN6: 204\nIN7: 0\nIN8: 0\nTEMP0: 50\nTEMP1: 52\nTEMP2: 51\n"
                                       "FAN0: 255\nFAN1: 255\nFAN2: 255\n");
     });
 }

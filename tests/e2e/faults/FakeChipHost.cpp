@@ -1,8 +1,10 @@
-// fake-chip-host PROGRAM: runs PROGRAM on a fake board whose monitor chip a
-// test can take away and bring back. The board lives on a tmpfs over
-// /sys/class in a private user and mount namespace, where libsensors finds
-// it. Commands, one a line on standard input:
-//   vanish       the monitor chip leaves /sys/class/hwmon, as when its module unloads
+// fake-chip-host [--machine NAME] PROGRAM [ARG...]: runs PROGRAM on a fake
+// board whose first chip a test can take away and bring back: the LM78 board,
+// or the chips of one of the machines in FakeHwmon.h ("Intel desktop", "Dell
+// laptop", "virtual machine", ...). The board lives on a tmpfs over /sys/class
+// in a private user and mount namespace, where libsensors finds it. Commands,
+// one a line on standard input:
+//   vanish       the first chip leaves /sys/class/hwmon, as when its module unloads
 //   return T     it comes back under a new number, reading T degrees
 // Answers on standard output: "ready" once PROGRAM runs, "ok" after each
 // command, "refused WHY" when the machine refuses the namespaces (exit 77),
@@ -19,6 +21,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -59,8 +62,18 @@ bool Command(const std::string& line) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        fprintf(stderr, "usage: fake-chip-host PROGRAM\n");
+    const FakeMachine* machine = nullptr;
+    if (argc >= 3 && strcmp(argv[1], "--machine") == 0) {
+        machine = FindMachine(argv[2]);
+        if (machine == nullptr) {
+            fprintf(stderr, "fake-chip-host: no machine \"%s\"\n", argv[2]);
+            return 2;
+        }
+        argv += 2;
+        argc -= 2;
+    }
+    if (argc < 2) {
+        fprintf(stderr, "usage: fake-chip-host [--machine NAME] PROGRAM [ARG...]\n");
         return 2;
     }
     const std::string refused = EnterFakeSysClass();
@@ -68,7 +81,10 @@ int main(int argc, char** argv) {
         Say("refused " + refused);
         return kRefused;
     }
-    AddBoard();
+    if (machine != nullptr)
+        AddMachine(*machine);
+    else
+        AddBoard();
     setenv("LM78_SENSORS_CONFIG", "/dev/null", 1);
     unsetenv("LM78_SOURCE");
 
