@@ -221,10 +221,29 @@ std::string Process::Stdout() const {
 }
 
 XServer::XServer(const XServerOptions& options) {
+    if (!(options.weston ? StartWeston(options) : StartXvfb(options)))
+        return;
+    if (options.windowManager) {
+        fWindowManager = std::make_unique<Process>(
+            std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"}, Environment(fHome));
+    }
+    if (options.windowManager || options.weston) {
+        XClient client(fName);
+        if (!client.WaitUntilManaging(15000)) {
+            fFailure = options.weston ? "weston does not manage X windows: " +
+                                            ReadFile(fHome.Root() + "/weston.log")
+                                      : "openbox did not start: " + fWindowManager->Stderr();
+            return;
+        }
+    }
+    fReady = true;
+}
+
+bool XServer::StartXvfb(const XServerOptions& options) {
     int ready[2];
     if (pipe(ready) != 0) {
         fFailure = "no pipe for -displayfd";
-        return;
+        return false;
     }
     // Only the write end goes to the server.
     fcntl(ready[0], F_SETFD, FD_CLOEXEC);
@@ -255,20 +274,49 @@ XServer::XServer(const XServerOptions& options) {
     close(ready[0]);
     if (number.find('\n') == std::string::npos) {
         fFailure = "Xvfb did not start: " + fServer->Stderr();
-        return;
+        return false;
     }
     fName = ":" + number.substr(0, number.find('\n'));
+    return true;
+}
 
-    if (options.windowManager) {
-        fWindowManager = std::make_unique<Process>(
-            std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"}, Environment(fHome));
-        XClient client(fName);
-        if (!client.WaitUntilManaging(15000)) {
-            fFailure = "openbox did not start: " + fWindowManager->Stderr();
-            return;
-        }
+bool XServer::StartWeston(const XServerOptions& options) {
+    // The Wayland socket lies in the compositor's own runtime folder (mode
+    // 0700, as Wayland asks), so its name cannot clash with another test's.
+    // XWayland picks a free display number itself and weston logs it.
+    const std::string log = fHome.Root() + "/weston.log";
+    std::vector<std::string> env;
+    for (char** entry = environ; *entry != nullptr; entry++) {
+        const std::string text = *entry;
+        if (!StartsWith(text, "DISPLAY=") && !StartsWith(text, "WAYLAND_DISPLAY=") &&
+            !StartsWith(text, "WAYLAND_SOCKET=") && !StartsWith(text, "XDG_RUNTIME_DIR="))
+            env.push_back(text);
     }
-    fReady = true;
+    env.push_back("XDG_RUNTIME_DIR=" + fHome.RuntimeDir());
+    fServer = std::make_unique<Process>(
+        std::vector<std::string>{"/usr/bin/weston", "--backend=headless-backend.so", "--xwayland",
+                                 "--socket=sorvane-e2e", "--width=" + std::to_string(options.width),
+                                 "--height=" + std::to_string(options.height), "--use-pixman",
+                                 "--log=" + log},
+        env);
+    const std::string marker = "listening on display :";
+    size_t at = std::string::npos;
+    std::string text;
+    WaitUntil(
+        [&] {
+            text = ReadFile(log);
+            at = text.find(marker);
+            return (at != std::string::npos && text.find('\n', at) != std::string::npos) ||
+                   !fServer->Running();
+        },
+        20000);
+    if (at == std::string::npos) {
+        fFailure = "weston did not start XWayland: " + fServer->Stderr() + text;
+        return false;
+    }
+    const size_t digits = at + marker.size();
+    fName = ":" + text.substr(digits, text.find_first_not_of("0123456789", digits) - digits);
+    return true;
 }
 
 XServer::~XServer() {
@@ -324,6 +372,102 @@ bool XServer::SetScreenSize(int width, int height) const {
     return RunClient(newMode) == 0 &&
            RunClient({"/usr/bin/xrandr", "--addmode", "screen", mode}) == 0 &&
            RunClient({"/usr/bin/xrandr", "--output", "screen", "--mode", mode}) == 0;
+}
+
+bool XServer::ReadWindow(Window window, WindowImage* image, std::string* error) const {
+    TestHome home;
+    const std::string file = home.Root() + "/window.xwd";
+    const int status =
+        RunClient({"/usr/bin/xwd", "-silent", "-id", std::to_string(window), "-out", file});
+    if (status != 0) {
+        *error = "xwd ended with status " + std::to_string(status);
+        return false;
+    }
+    return DecodeXwd(ReadFile(file), image, error);
+}
+
+bool DecodeXwd(const std::string& file, WindowImage* image, std::string* error) {
+    // The header is 25 big-endian words, then the window's name, then the
+    // colour map (12 bytes an entry), then the rows.
+    enum {
+        kHeaderSize,
+        kVersion,
+        kFormat,
+        kDepth,
+        kWidth,
+        kHeight,
+        kXOffset,
+        kByteOrder,
+        kBitmapUnit,
+        kBitOrder,
+        kBitmapPad,
+        kBitsPerPixel,
+        kBytesPerLine,
+        kVisualClass,
+        kRedMask,
+        kGreenMask,
+        kBlueMask,
+        kBitsPerRgb,
+        kColormapEntries,
+        kColours,
+        kWords = 25
+    };
+    const auto word = [&](size_t at, bool bigEndian) {
+        uint32_t value = 0;
+        for (int i = 0; i < 4; i++) {
+            const uint32_t byte = static_cast<unsigned char>(file[at + size_t(i)]);
+            value |= byte << (bigEndian ? 8 * (3 - i) : 8 * i);
+        }
+        return value;
+    };
+    if (file.size() < kWords * 4) {
+        *error = "an xwd file shorter than its header";
+        return false;
+    }
+    uint32_t header[kWords];
+    for (size_t i = 0; i < kWords; i++)
+        header[i] = word(4 * i, true);
+    constexpr int kZPixmap = 2, kTrueColor = 4;
+    if (header[kVersion] != 7 || header[kFormat] != kZPixmap ||
+        header[kVisualClass] != kTrueColor ||
+        (header[kBitsPerPixel] != 24 && header[kBitsPerPixel] != 32)) {
+        *error = "not a TrueColor ZPixmap xwd file of 24 or 32 bits per pixel";
+        return false;
+    }
+    const uint32_t width = header[kWidth], height = header[kHeight];
+    const uint64_t start = uint64_t(header[kHeaderSize]) + uint64_t(header[kColours]) * 12;
+    const uint64_t line = header[kBytesPerLine], bytes = header[kBitsPerPixel] / 8;
+    if (width == 0 || height == 0 || width > 1 << 15 || height > 1 << 15 || line < width * bytes ||
+        start + line * height > file.size()) {
+        *error = "an xwd file shorter than its picture";
+        return false;
+    }
+    const auto channel = [](uint32_t pixel, uint32_t mask) {
+        if (mask == 0)
+            return 0u;
+        int shift = 0;
+        while (((mask >> shift) & 1) == 0)
+            shift++;
+        return (pixel & mask) >> shift & 0xff;
+    };
+    const bool bigEndian = header[kByteOrder] != 0;
+    image->width = int(width);
+    image->height = int(height);
+    image->pixels.clear();
+    for (uint32_t y = 0; y < height; y++) {
+        for (uint32_t x = 0; x < width; x++) {
+            const size_t at = size_t(start + line * y + bytes * x);
+            uint32_t pixel = bytes == 4 ? word(at, bigEndian) : 0;
+            for (size_t i = 0; bytes == 3 && i < 3; i++) {
+                const uint32_t byte = static_cast<unsigned char>(file[at + i]);
+                pixel |= byte << (bigEndian ? 8 * (2 - i) : 8 * i);
+            }
+            image->pixels.push_back(channel(pixel, header[kRedMask]) << 16 |
+                                    channel(pixel, header[kGreenMask]) << 8 |
+                                    channel(pixel, header[kBlueMask]));
+        }
+    }
+    return true;
 }
 
 void SendDeleteWindow(::Display* display, Window window) {

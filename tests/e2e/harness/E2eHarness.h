@@ -98,14 +98,31 @@ private:
     std::string fStdoutPath;
 };
 
-struct XServerOptions {
-    bool windowManager = false; // openbox
-    int width = 1024;
-    int height = 768;
-    std::vector<std::string> extraArguments; // e.g. {"-extension", "MIT-SHM"}
+// A picture of a window: width by height pixels, each 0xRRGGBB, row after row.
+struct WindowImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+
+    uint32_t At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
 };
 
-// A private Xvfb (and optionally openbox on it), ended when the object goes.
+// Decodes an xwd file of a TrueColor window (a ZPixmap of 24 or 32 bits per
+// pixel); false, with the reason in `error`, for anything else.
+bool DecodeXwd(const std::string& file, WindowImage* image, std::string* error);
+
+struct XServerOptions {
+    bool windowManager = false; // openbox
+    // XWayland under a headless weston of its own instead of Xvfb: weston
+    // places, frames and may resize the windows itself.
+    bool weston = false;
+    int width = 1024;
+    int height = 768;
+    std::vector<std::string> extraArguments; // Xvfb's, e.g. {"-extension", "MIT-SHM"}
+};
+
+// A private Xvfb (and optionally openbox on it), or a private weston with
+// XWayland, ended when the object goes.
 class XServer {
 public:
     explicit XServer(const XServerOptions& options = {});
@@ -125,9 +142,16 @@ public:
     int RunClient(const std::vector<std::string>& argv, int timeoutMs = 10000) const;
     // Makes the screen width by height with xrandr (Xvfb can only shrink).
     bool SetScreenSize(int width, int height) const;
+    // What the window itself holds, read by another client (xwd -id), as
+    // 0xRRGGBB pixels row after row. Under a compositor the root shows
+    // nothing of a window, so this is how a test sees it there.
+    bool ReadWindow(Window window, WindowImage* image, std::string* error) const;
 
 private:
-    TestHome fHome; // the window manager's
+    bool StartXvfb(const XServerOptions& options);
+    bool StartWeston(const XServerOptions& options);
+
+    TestHome fHome; // the window manager's or compositor's
     std::unique_ptr<Process> fServer;
     std::unique_ptr<Process> fWindowManager;
     std::string fName;

@@ -1,0 +1,96 @@
+// The monitor under weston with XWayland, as a user of a Wayland desktop
+// runs it: the compositor places the window itself, may force another size
+// on it, and the program must still show and save what is really there.
+// GoogleTest before Xlib, whose macros (Bool, None) would clash with it.
+#include <gtest/gtest.h>
+
+#include "E2eHarness.h"
+#include "MonitorRun.h"
+
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+
+constexpr int kWait = E2e::kMonitorWait;
+
+class Monitor : public E2e::MonitorRun {
+public:
+    Monitor() : MonitorRun(WestonOptions()) {}
+
+    static E2e::XServerOptions WestonOptions() {
+        E2e::XServerOptions options;
+        options.weston = true;
+        return options;
+    }
+
+    Window Start(const std::string& source = "simulated") {
+        return MonitorRun::Start({SORVANE}, source);
+    }
+};
+
+#define ASSERT_SERVER(m) ASSERT_TRUE((m).server.Ready()) << (m).server.Failure()
+
+TEST(Weston, TheWindowAppearsWithItsTitleAtItsOwnSize) {
+    Monitor m;
+    ASSERT_SERVER(m);
+    ASSERT_NE(m.Start(), None) << m.program->Stderr();
+    int width = 0, height = 0;
+    ASSERT_TRUE(m.x->Size(m.window, &width, &height));
+    EXPECT_EQ(width, 215);
+    EXPECT_EQ(height, 47);
+    EXPECT_EQ(m.x->StringProperty(m.window, "_NET_WM_NAME"), E2e::kMonitorTitle);
+    XSizeHints hints{};
+    ASSERT_TRUE(m.x->NormalHints(m.window, &hints));
+    EXPECT_EQ(hints.min_width, 215);
+    EXPECT_EQ(hints.max_width, 215);
+    EXPECT_EQ(hints.min_height, 47);
+    EXPECT_EQ(hints.max_height, 47);
+    EXPECT_EQ(m.Close(), 0) << m.program->Stderr();
+}
+
+// weston honours another client's resize whatever the size hints say: the
+// view stays at the top-left corner at its own size, and everything beyond
+// it is the view colour, black, with no second copy of the picture.
+TEST(Weston, AForcedSizeShowsTheViewOnceAndBlackBeyondIt) {
+    Monitor m;
+    ASSERT_SERVER(m);
+    ASSERT_NE(m.Start(), None) << m.program->Stderr();
+    ASSERT_EQ(m.server.RunClient(
+                  {"/usr/bin/xdotool", "windowsize", std::to_string(m.window), "400", "200"}),
+              0);
+    int width = 0, height = 0;
+    ASSERT_TRUE(E2e::WaitUntil(
+        [&] { return m.x->Size(m.window, &width, &height) && width == 400 && height == 200; },
+        kWait))
+        << "the window is " << width << "x" << height;
+
+    // A few ticks and a sensor refresh after the resize, read again, so that
+    // what the program sends after the resize is seen too.
+    for (int round = 0; round < 2; round++) {
+        SCOPED_TRACE(round == 0 ? "at once" : "after ticks and a refresh");
+        if (round == 1)
+            usleep(1200 * 1000);
+        E2e::WindowImage image;
+        std::string error;
+        ASSERT_TRUE(m.server.ReadWindow(m.window, &image, &error)) << error;
+        ASSERT_EQ(image.width, 400);
+        ASSERT_EQ(image.height, 200);
+        // The first bar's outline, frame grey, stands at the view's own place.
+        EXPECT_EQ(image.At(28, 0), 0x787878u);
+        EXPECT_EQ(image.At(168, 14), 0x787878u);
+        int strays = 0;
+        for (int y = 0; y < image.height; y++) {
+            for (int x = 0; x < image.width; x++) {
+                if ((x >= 215 || y >= 47) && image.At(x, y) != 0 && strays++ < 5)
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") beyond the view is "
+                                  << std::hex << image.At(x, y);
+            }
+        }
+        EXPECT_EQ(strays, 0);
+    }
+    EXPECT_EQ(m.Close(), 0) << m.program->Stderr();
+}
+
+} // namespace
