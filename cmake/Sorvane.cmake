@@ -41,12 +41,13 @@ endmacro()
 
 # sorvane_add_gtest(NAME SOURCES files... LIBS libs...)
 # One GoogleTest executable whose tests CTest discovers, run with the
-# sanitizer settings and a bounded time each.
+# sanitizer settings and a bounded time each. Every test links the platform's
+# testing library.
 function(sorvane_add_gtest name)
     cmake_parse_arguments(T "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
     add_executable(${name} ${T_SOURCES})
-    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock
-                          Threads::Threads)
+    target_link_libraries(${name} PRIVATE ${T_LIBS} platform_testing GTest::gtest
+                          GTest::gtest_main GTest::gmock Threads::Threads)
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60

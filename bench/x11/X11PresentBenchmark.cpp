@@ -11,7 +11,7 @@
 #include "interface/BackingStore.h"
 #include "x11/OpenX11Display.h"
 #include "x11/X11Backend.h"
-#include "x11/X11Traffic.h"
+#include <testing/X11Traffic.h>
 
 #include <stdlib.h>
 

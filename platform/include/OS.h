@@ -29,8 +29,8 @@ bigtime_t system_time();
 // the record still holds a processor count with zero busy times.
 status_t get_system_info(system_info* info);
 
-// Sleeps for the given number of microseconds of real time, whatever clock a
-// test has put in place of system_time's.
+// Sleeps for the given number of microseconds of real time, whatever clock
+// system_time reads.
 status_t snooze(bigtime_t microseconds);
 
 #endif // _OS_H

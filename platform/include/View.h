@@ -11,10 +11,7 @@ class BWindow;
 
 namespace BPrivate {
 class WindowAccess;
-namespace Testing {
-enum class DrawOp;
 }
-} // namespace BPrivate
 
 // Resizing modes: how a view follows its parent's size. Views keep their
 // frame whatever the parent does, which is all the system asks for.
@@ -124,7 +121,6 @@ private:
     void PulseTree();
     BView* ViewAt(int32 x, int32 y);
     bool ToStore(BRect rect, int32* left, int32* top, int32* right, int32* bottom) const;
-    bool StartCall(BPrivate::Testing::DrawOp op);
 
     BRect fFrame;
     uint32 fResizingMode;

@@ -2,7 +2,6 @@
 
 #include "storage/Syscall.h"
 #include "x11/OpenX11Display.h"
-#include "x11/X11Traffic.h"
 #include "x11/X11Window.h"
 
 #include <StatusText.h>
@@ -88,19 +87,6 @@ status_t OpenX11Display(std::unique_ptr<DisplayBackend>* display, std::string* e
     }
     return X11Backend::Open(name, display, error);
 }
-
-namespace Testing {
-
-bool GetX11Traffic(DisplayBackend& display, X11Traffic* traffic) {
-    auto* backend = dynamic_cast<X11Backend*>(&display);
-    if (backend == nullptr)
-        return false;
-    backend->GetTraffic(&traffic->requests, &traffic->flushes, &traffic->presents);
-    traffic->sharedMemory = backend->SharedMemory();
-    return true;
-}
-
-} // namespace Testing
 
 const std::array<X11Backend::Handler, LASTEvent> X11Backend::kHandlers = [] {
     std::array<Handler, LASTEvent> table{};
@@ -392,20 +378,8 @@ void X11Backend::Flush() {
     if (Lost())
         return;
     XFlush(fDisplay);
-    fFlushes.fetch_add(1, std::memory_order_relaxed);
     if (XEventsQueued(fDisplay, QueuedAlready) > 0)
         Wake();
-}
-
-void X11Backend::GetTraffic(uint64* requests, int64* flushes, int64* presents) {
-    *requests = 0;
-    if (!Lost()) {
-        XLockDisplay(fDisplay);
-        *requests = NextRequest(fDisplay) - 1;
-        XUnlockDisplay(fDisplay);
-    }
-    *flushes = fFlushes.load(std::memory_order_relaxed);
-    *presents = fPresents.load(std::memory_order_relaxed);
 }
 
 void X11Backend::Wake() {

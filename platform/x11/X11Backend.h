@@ -127,7 +127,6 @@ public:
     // have read events into Xlib's queue behind the display thread's back, so
     // the display thread is woken when any wait there.
     void Flush();
-    void CountPresent() { fPresents.fetch_add(1, std::memory_order_relaxed); }
     // Runs one request that may fail, synchronously, and says whether the
     // server accepted it.
     template <typename F>
@@ -141,8 +140,6 @@ public:
         Wake();
         return ok;
     }
-
-    void GetTraffic(uint64* requests, int64* flushes, int64* presents);
 
 private:
     using Handler = bool (X11Backend::*)(XEvent& xevent, DisplayEvent* event);
@@ -203,9 +200,6 @@ private:
     unsigned long fTrapSerial = 0;
     bool fTrapping = false;
     int fTrappedError = 0;
-
-    std::atomic<int64> fFlushes{0};
-    std::atomic<int64> fPresents{0};
 };
 
 } // namespace BPrivate

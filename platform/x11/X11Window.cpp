@@ -302,7 +302,6 @@ void X11Window::Present(const BackingStore& store, const PixelRect* rects, int32
                 fImage.Present(fWindow, fGC, store, rect);
         }
     }
-    fBackend.CountPresent();
     fBackend.Flush();
 }
 

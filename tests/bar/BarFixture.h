@@ -4,6 +4,7 @@
 #include "TProgressBar.h"
 
 #include <Window.h>
+#include <testing/DrawingRecorder.h>
 #include <testing/Offscreen.h>
 
 #include <gtest/gtest.h>

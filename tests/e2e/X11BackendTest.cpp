@@ -27,8 +27,6 @@ struct BRectLike {
 
 struct Traffic {
     unsigned long long requests = 0;
-    long long flushes = 0;
-    long long presents = 0;
     int sharedMemory = -1;
 };
 
@@ -77,8 +75,7 @@ public:
     Traffic ReadTraffic() {
         Traffic t;
         const std::string line = Command("traffic", "traffic");
-        sscanf(line.c_str(), "traffic %llu %lld %lld %d", &t.requests, &t.flushes, &t.presents,
-               &t.sharedMemory);
+        sscanf(line.c_str(), "traffic %llu %d", &t.requests, &t.sharedMemory);
         return t;
     }
 
@@ -461,7 +458,7 @@ TEST(X11ForcedSizeTest, BeyondThePictureTheWindowIsBlackNeverACopy) {
     EXPECT_EQ(s.Command("draws", "draws"), "draws 1");
 }
 
-// A tick that paints what is already there sends nothing and flushes nothing.
+// A tick that paints what is already there sends nothing.
 class X11TrafficTest : public ::testing::TestWithParam<bool> {};
 
 INSTANTIATE_TEST_SUITE_P(Transfers, X11TrafficTest, ::testing::Values(false, true),
@@ -486,13 +483,10 @@ TEST_P(X11TrafficTest, UnchangedPulsesSendNothingAndChangesAreShown) {
     s.Notice("steady-done");
     const Traffic after = s.ReadTraffic();
     EXPECT_EQ(after.requests, before.requests);
-    EXPECT_EQ(after.flushes, before.flushes);
-    EXPECT_EQ(after.presents, before.presents);
 
     s.Command("paint 0 0 3 3 255 255 0");
     EXPECT_TRUE(s.WaitForPixel(13, 13, 0xffff00));
     const Traffic painted = s.ReadTraffic();
-    EXPECT_EQ(painted.presents, after.presents + 1);
     EXPECT_GT(painted.requests, after.requests);
 }
 

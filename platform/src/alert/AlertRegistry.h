@@ -9,7 +9,7 @@
 
 namespace BPrivate {
 
-// The alerts that are on screen, for the test interface. An alert is listed
+// The alerts that are on screen. An alert is listed
 // once its first drawing has been presented and unlisted when it begins to
 // be destroyed; while a visitor runs, no listed alert can be unlisted.
 void ListOpenAlert(BAlert* alert);

@@ -5,9 +5,16 @@
 
 namespace BPrivate {
 
-// The module that serves path now: the test devices' module when a test
-// published it, otherwise the first driver module that publishes it, or NULL.
-// Loads the driver modules on its first call.
+// Finds the module for a path before the driver modules are asked, for a
+// process that serves devices of its own: the module that serves path, or
+// NULL to leave the path to the driver modules.
+typedef const sorvane_driver_module* (*DeviceResolver)(const char* path);
+// NULL removes the resolver. Safe from any thread.
+void SetDeviceResolver(DeviceResolver resolver);
+
+// The module that serves path now: the resolver's when it has one, otherwise
+// the first driver module that publishes it, or NULL. Loads the driver
+// modules on its first call.
 const sorvane_driver_module* FindDeviceModule(const char* path);
 
 } // namespace BPrivate

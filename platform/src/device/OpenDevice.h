@@ -10,7 +10,7 @@ namespace BPrivate {
 // driver's cookie and the caller's file position.
 class OpenDevice {
 public:
-    // Opens path when a test device or a driver module publishes it. Returns
+    // Opens path when the device resolver or a driver module serves it. Returns
     // B_NAME_NOT_FOUND when nobody does, so the caller opens the file system's
     // entry instead; any other failure is the driver's answer.
     static status_t Open(const char* path, uint32 openMode, OpenDevice** device);

@@ -85,7 +85,7 @@ public:
     virtual void Present(const BackingStore& store, const PixelRect* rects, int32 count) = 0;
 };
 
-// A display: X11 when DISPLAY is set, or an offscreen virtual screen.
+// A display: X11 when DISPLAY is set.
 class DisplayBackend {
 public:
     virtual ~DisplayBackend() = default;
@@ -112,13 +112,16 @@ public:
     }
 };
 
-// The process's display. Until one is installed this is an offscreen screen
-// of 1920 by 1080, so that windows can exist with no display at all.
+// The process's display. Until one is installed this is the default display,
+// which makes no windows unless another default has been set.
 DisplayBackend& Display();
 // Installs the display for the windows created from now on. Displays are
 // never destroyed: the one replaced stays for the windows made on it, and the
 // last one for whatever still runs while the process exits.
 void SetDisplay(std::unique_ptr<DisplayBackend> display);
+// Sets what Display() is until one is installed, for a process that has
+// windows with no display at all; HasDisplay stays false.
+void SetDefaultDisplay(std::unique_ptr<DisplayBackend> display);
 // True once a display has been installed with SetDisplay.
 bool HasDisplay();
 

@@ -1,7 +1,5 @@
 #include "interface/Canvas.h"
 
-#include <testing/Offscreen.h>
-
 #include <algorithm>
 #include <cstdlib>
 
@@ -24,8 +22,7 @@ void Canvas::Put(int32 x, int32 y, uint32 color, PixelRect* changed) {
         pixel = color;
         Grow(changed, x, y);
     }
-    if (fRecorder != nullptr)
-        fRecorder->Painted(x, y, BackingStore::Unpack(color));
+    Painted({x, y, x, y});
 }
 
 // The one colour every pixel of the pattern takes, if there is one.
@@ -40,34 +37,40 @@ static bool SingleColor(const Ink& ink, uint32* color) {
 void Canvas::FillClipped(const PixelRect& rect, const Ink& ink) {
     PixelRect changed;
     uint32 color;
-    if (fRecorder != nullptr || !SingleColor(ink, &color)) {
+    if (!SingleColor(ink, &color)) {
         for (int32 y = rect.top; y <= rect.bottom; y++) {
-            for (int32 x = rect.left; x <= rect.right; x++)
-                Put(x, y, ink.At(x, y), &changed);
-        }
-        Include(changed);
-        return;
-    }
-    // The common case, a solid colour with nobody watching: one compare per
-    // pixel, and the changed span of each row.
-    for (int32 y = rect.top; y <= rect.bottom; y++) {
-        uint32* row = fStore.Row(y);
-        int32 first = -1;
-        int32 last = -1;
-        for (int32 x = rect.left; x <= rect.right; x++) {
-            if (row[x] != color) {
-                row[x] = color;
-                if (first < 0)
-                    first = x;
-                last = x;
+            uint32* row = fStore.Row(y);
+            for (int32 x = rect.left; x <= rect.right; x++) {
+                const uint32 c = ink.At(x, y);
+                if (row[x] != c) {
+                    row[x] = c;
+                    Grow(&changed, x, y);
+                }
             }
         }
-        if (first >= 0) {
-            Grow(&changed, first, y);
-            Grow(&changed, last, y);
+    } else {
+        // The common case, a solid colour: one compare per pixel, and the
+        // changed span of each row.
+        for (int32 y = rect.top; y <= rect.bottom; y++) {
+            uint32* row = fStore.Row(y);
+            int32 first = -1;
+            int32 last = -1;
+            for (int32 x = rect.left; x <= rect.right; x++) {
+                if (row[x] != color) {
+                    row[x] = color;
+                    if (first < 0)
+                        first = x;
+                    last = x;
+                }
+            }
+            if (first >= 0) {
+                Grow(&changed, first, y);
+                Grow(&changed, last, y);
+            }
         }
     }
     Include(changed);
+    Painted(rect);
 }
 
 void Canvas::FillRect(const PixelRect& clip, const PixelRect& rect, const Ink& ink) {

@@ -4,13 +4,10 @@
 #include <GraphicsDefs.h>
 
 #include "interface/BackingStore.h"
+#include "interface/CanvasObserver.h"
 #include "interface/DirtyRegion.h"
 
 namespace BPrivate {
-
-namespace Testing {
-class DrawingRecorder;
-}
 
 // The colours a drawing call paints with: a pixel whose pattern bit is set
 // takes the high colour, the others the low colour. The pattern is anchored
@@ -34,8 +31,12 @@ public:
     BackingStore& Store() { return fStore; }
     const BackingStore& Store() const { return fStore; }
     DirtyRegion& Dirty() { return fDirty; }
-    void SetRecorder(Testing::DrawingRecorder* recorder) { fRecorder = recorder; }
-    Testing::DrawingRecorder* Recorder() const { return fRecorder; }
+    void SetObserver(CanvasObserver* observer) { fObserver = observer; }
+    // A view's drawing call begins.
+    void StartCall(DrawCall call, const BView* view) {
+        if (fObserver != nullptr)
+            fObserver->CallStarted(call, view);
+    }
 
     void FillRect(const PixelRect& clip, const PixelRect& rect, const Ink& ink);
     // The outline, each pixel once.
@@ -61,13 +62,17 @@ private:
     void FillClipped(const PixelRect& rect, const Ink& ink);
     void Put(int32 x, int32 y, uint32 color, PixelRect* changed);
     void Include(const PixelRect& changed) { fDirty.Include(changed); }
+    void Painted(const PixelRect& area) {
+        if (fObserver != nullptr)
+            fObserver->Painted(area);
+    }
 
     BackingStore fStore;
     DirtyRegion fDirty;
     // What the display holds: the store as of the last present. Made at the
     // first present and again when the store's size changes.
     BackingStore fPresented;
-    Testing::DrawingRecorder* fRecorder = nullptr;
+    CanvasObserver* fObserver = nullptr;
 };
 
 } // namespace BPrivate

@@ -2,7 +2,6 @@
 
 #include <Message.h>
 #include <Window.h>
-#include <testing/Offscreen.h>
 
 #include "interface/WindowState.h"
 #include "text/Font.h"
@@ -11,10 +10,10 @@
 #include <cmath>
 
 using BPrivate::Canvas;
+using BPrivate::DrawCall;
 using BPrivate::Ink;
 using BPrivate::PixelRect;
 using BPrivate::WindowAccess;
-using BPrivate::Testing::DrawOp;
 
 namespace {
 
@@ -32,6 +31,14 @@ int32 RoundCoordinate(float v) {
 
 Ink MakeInk(rgb_color high, rgb_color low, const pattern& p) {
     return {BPrivate::BackingStore::Pack(high), BPrivate::BackingStore::Pack(low), p};
+}
+
+// True when the view may draw now; tells the canvas that a call begins.
+bool StartCall(BView* view, DrawCall call) {
+    if (view->Window() == nullptr)
+        return false;
+    WindowAccess::State(view->Window()).canvas.StartCall(call, view);
+    return true;
 }
 
 } // namespace
@@ -243,7 +250,7 @@ void BView::UpdateClip() {
 void BView::DrawTree() {
     if (fClipLeft > fClipRight || fClipTop > fClipBottom)
         return;
-    if (StartCall(DrawOp::kClear)) {
+    if (StartCall(this, DrawCall::kClear)) {
         Canvas& canvas = WindowAccess::State(fWindow).canvas;
         const PixelRect clip{fClipLeft, fClipTop, fClipRight, fClipBottom};
         canvas.FillRect(clip, clip, MakeInk(fViewColor, fViewColor, B_SOLID_HIGH));
@@ -285,19 +292,10 @@ bool BView::ToStore(BRect rect, int32* left, int32* top, int32* right, int32* bo
     return true;
 }
 
-// True when the view may draw now; tells a recorder that a call begins.
-bool BView::StartCall(DrawOp op) {
-    if (fWindow == nullptr)
-        return false;
-    Canvas& canvas = WindowAccess::State(fWindow).canvas;
-    if (canvas.Recorder() != nullptr)
-        canvas.Recorder()->BeginCall(op, this);
-    return true;
-}
-
 void BView::FillRect(BRect rect, ::pattern p) {
     PixelRect r;
-    if (!ToStore(rect, &r.left, &r.top, &r.right, &r.bottom) || !StartCall(DrawOp::kFillRect))
+    if (!ToStore(rect, &r.left, &r.top, &r.right, &r.bottom) ||
+        !StartCall(this, DrawCall::kFillRect))
         return;
     WindowAccess::State(fWindow).canvas.FillRect({fClipLeft, fClipTop, fClipRight, fClipBottom}, r,
                                                  MakeInk(fHighColor, fLowColor, p));
@@ -305,7 +303,8 @@ void BView::FillRect(BRect rect, ::pattern p) {
 
 void BView::StrokeRect(BRect rect, ::pattern p) {
     PixelRect r;
-    if (!ToStore(rect, &r.left, &r.top, &r.right, &r.bottom) || !StartCall(DrawOp::kStrokeRect))
+    if (!ToStore(rect, &r.left, &r.top, &r.right, &r.bottom) ||
+        !StartCall(this, DrawCall::kStrokeRect))
         return;
     WindowAccess::State(fWindow).canvas.StrokeRect({fClipLeft, fClipTop, fClipRight, fClipBottom},
                                                    r, MakeInk(fHighColor, fLowColor, p));
@@ -314,7 +313,7 @@ void BView::StrokeRect(BRect rect, ::pattern p) {
 void BView::StrokeLine(BPoint start, BPoint end, ::pattern p) {
     PixelRect r;
     if (!ToStore(BRect(start, end), &r.left, &r.top, &r.right, &r.bottom) ||
-        !StartCall(DrawOp::kStrokeLine))
+        !StartCall(this, DrawCall::kStrokeLine))
         return;
     WindowAccess::State(fWindow).canvas.StrokeLine({fClipLeft, fClipTop, fClipRight, fClipBottom},
                                                    r.left, r.top, r.right, r.bottom,
@@ -325,7 +324,7 @@ void BView::DrawString(const char* text, BPoint point) {
     if (text == nullptr || !IsNumber(point.x) || !IsNumber(point.y))
         return;
     BPrivate::Font& font = BPrivate::Font::Default();
-    if (font.InitCheck() != B_OK || !StartCall(DrawOp::kDrawString))
+    if (font.InitCheck() != B_OK || !StartCall(this, DrawCall::kDrawString))
         return;
     Canvas& canvas = WindowAccess::State(fWindow).canvas;
     const PixelRect clip{fClipLeft, fClipTop, fClipRight, fClipBottom};

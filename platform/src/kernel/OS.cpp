@@ -1,8 +1,22 @@
 #include <OS.h>
 
 #include "kernel/ProcStat.h"
-#include "kernel/TestSources.h"
+#include "kernel/SystemSources.h"
 #include "storage/Syscall.h"
+
+#include <atomic>
+
+namespace {
+
+std::atomic<BPrivate::ClockSource> sClockSource{nullptr};
+std::atomic<BPrivate::CpuSource> sCpuSource{nullptr};
+
+} // namespace
+
+void BPrivate::SetSystemSources(ClockSource clock, CpuSource cpu) {
+    sClockSource.store(clock, std::memory_order_release);
+    sCpuSource.store(cpu, std::memory_order_release);
+}
 
 // CLOCK_MONOTONIC rather than CLOCK_BOOTTIME: the kernel's busy counters stand
 // still while the machine is suspended, and so does this clock, so the time a
@@ -10,7 +24,8 @@
 // is also the clock the loopers' timers run on.
 bigtime_t system_time() {
     bigtime_t now;
-    if (BPrivate::TestClockNow(&now))
+    const BPrivate::ClockSource source = sClockSource.load(std::memory_order_acquire);
+    if (source != nullptr && source(&now))
         return now;
     return BPrivate::Syscall::MonotonicTime();
 }
@@ -19,7 +34,8 @@ status_t get_system_info(system_info* info) {
     if (info == nullptr)
         return B_BAD_VALUE;
     status_t status;
-    if (BPrivate::TestCpuSample(info, &status))
+    const BPrivate::CpuSource source = sCpuSource.load(std::memory_order_acquire);
+    if (source != nullptr && source(info, &status))
         return status;
     // One reader for the process, so /proc/stat is opened once.
     static BPrivate::ProcStatReader reader;

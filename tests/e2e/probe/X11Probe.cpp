@@ -6,7 +6,7 @@
 //   show | hide | move X Y | resize W H | title TEXT | frame | draws | screen
 //   paint L T R B RED GREEN BLUE   (drawn in the window's thread, then shown)
 //   steady N        (N pulses that paint exactly what is there already)
-//   traffic         (requests, flushes and presents the display has sent)
+//   traffic         (requests the display has sent, and whether MIT-SHM carries pixels)
 //   icons           (two icons of our own: 16 by 16 and 32 by 32)
 //   activate | quit
 //
@@ -22,7 +22,7 @@
 #include "display/DisplayBackend.h"
 #include "interface/WindowState.h"
 #include "x11/OpenX11Display.h"
-#include "x11/X11Traffic.h"
+#include <testing/X11Traffic.h>
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -240,8 +240,7 @@ int main(int argc, char** argv) {
         } else if (strcmp(line, "traffic") == 0) {
             BPrivate::Testing::X11Traffic traffic;
             BPrivate::Testing::GetX11Traffic(BPrivate::Display(), &traffic);
-            Say("traffic %" PRIu64 " %" PRId64 " %" PRId64 " %d", traffic.requests, traffic.flushes,
-                traffic.presents, traffic.sharedMemory ? 1 : 0);
+            Say("traffic %" PRIu64 " %d", traffic.requests, traffic.sharedMemory ? 1 : 0);
         } else if (strcmp(line, "icons") == 0) {
             const std::vector<uint32> small = SolidIcon(16, 0xff00ff00);
             const std::vector<uint32> large = SolidIcon(32, 0xffff0000);

@@ -1,6 +1,6 @@
 // The offscreen display as the display thread sees it: events come in order,
 // a waiting reader wakes for each, and Interrupt ends the wait for good.
-#include "display/OffscreenBackend.h"
+#include <testing/OffscreenBackend.h>
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 
 #include <View.h>
 #include <Window.h>
+#include <testing/DrawingRecorder.h>
 #include <testing/Offscreen.h>
 
 #include <gtest/gtest.h>

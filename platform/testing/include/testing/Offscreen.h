@@ -49,44 +49,6 @@ struct PresentCounts {
 PresentCounts Presented(BWindow* window);
 void ResetPresented(BWindow* window);
 
-enum class DrawOp { kClear, kFillRect, kStrokeRect, kStrokeLine, kDrawString };
-
-struct PaintedPixel {
-    int32 x;
-    int32 y;
-    rgb_color color;
-    bool operator==(const PaintedPixel&) const = default;
-};
-
-struct DrawingCall {
-    DrawOp op;
-    const BView* view;
-    // Every pixel the call wrote, in window coordinates, whether or not it
-    // already had that colour.
-    std::vector<PaintedPixel> pixels;
-};
-
-// Records every drawing call made into one window while it exists. Make and
-// destroy it with the window locked or idle.
-class DrawingRecorder {
-public:
-    explicit DrawingRecorder(BWindow* window);
-    ~DrawingRecorder();
-    DrawingRecorder(const DrawingRecorder&) = delete;
-    DrawingRecorder& operator=(const DrawingRecorder&) = delete;
-
-    const std::vector<DrawingCall>& Calls() const { return fCalls; }
-    void Clear() { fCalls.clear(); }
-
-    // Called by the drawing code.
-    void BeginCall(DrawOp op, const BView* view);
-    void Painted(int32 x, int32 y, rgb_color color);
-
-private:
-    BWindow* fWindow;
-    std::vector<DrawingCall> fCalls;
-};
-
 } // namespace BPrivate::Testing
 
 #endif // _TESTING_OFFSCREEN_H

@@ -1,5 +1,5 @@
-#ifndef _X11_TRAFFIC_H
-#define _X11_TRAFFIC_H
+#ifndef _TESTING_X11_TRAFFIC_H
+#define _TESTING_X11_TRAFFIC_H
 
 #include <SupportDefs.h>
 
@@ -9,12 +9,10 @@ class DisplayBackend;
 
 namespace Testing {
 
-// What an X11 display has sent the server so far: requests (the connection's
-// request count), flushes of its output, and how windows send their pixels.
+// What an X11 display has sent the server so far, and how windows send
+// their pixels.
 struct X11Traffic {
-    uint64 requests = 0;
-    int64 flushes = 0;
-    int64 presents = 0;
+    uint64 requests = 0;       // the connection's request count
     bool sharedMemory = false; // MIT-SHM rather than plain image requests
 };
 
@@ -24,4 +22,4 @@ bool GetX11Traffic(DisplayBackend& display, X11Traffic* traffic);
 } // namespace Testing
 } // namespace BPrivate
 
-#endif // _X11_TRAFFIC_H
+#endif // _TESTING_X11_TRAFFIC_H

@@ -3,7 +3,8 @@
 #include <View.h>
 #include <Window.h>
 
-#include "display/OffscreenBackend.h"
+#include <testing/OffscreenBackend.h>
+
 #include "interface/WindowState.h"
 
 namespace BPrivate::Testing {
@@ -34,6 +35,13 @@ rgb_color PixelOf(const BackingStore& store, int32 x, int32 y) {
         return kOutside;
     return BackingStore::Unpack(store.PixelAt(x, y));
 }
+
+// A process that links this library runs its windows on a virtual screen
+// until it opens a display of its own.
+[[maybe_unused]] const bool sOffscreenByDefault = [] {
+    SetDefaultDisplay(std::make_unique<OffscreenBackend>(1920, 1080));
+    return true;
+}();
 
 } // namespace
 
@@ -127,25 +135,6 @@ void ResetPresented(BWindow* window) {
     Locked lock(window);
     if (OffscreenWindow* native = Native(window))
         native->ClearLog();
-}
-
-DrawingRecorder::DrawingRecorder(BWindow* window) : fWindow(window) {
-    Locked lock(fWindow);
-    WindowAccess::State(fWindow).canvas.SetRecorder(this);
-}
-
-DrawingRecorder::~DrawingRecorder() {
-    Locked lock(fWindow);
-    WindowAccess::State(fWindow).canvas.SetRecorder(nullptr);
-}
-
-void DrawingRecorder::BeginCall(DrawOp op, const BView* view) {
-    fCalls.push_back({op, view, {}});
-}
-
-void DrawingRecorder::Painted(int32 x, int32 y, rgb_color color) {
-    if (!fCalls.empty())
-        fCalls.back().pixels.push_back({x, y, color});
 }
 
 } // namespace BPrivate::Testing

@@ -1,12 +1,12 @@
-#include "kernel/TestSources.h"
-
 #include <testing/TestSystem.h>
+
+#include "kernel/SystemSources.h"
 
 #include <algorithm>
 #include <atomic>
 #include <mutex>
 
-namespace BPrivate {
+namespace BPrivate::Testing {
 
 namespace {
 
@@ -17,7 +17,7 @@ std::atomic<bigtime_t> sClockNow{0};
 // from being swapped while another thread runs it.
 std::atomic<bool> sCpuActive{false};
 std::mutex sCpuLock;
-Testing::CpuSampler sSampler = nullptr;
+CpuSampler sSampler = nullptr;
 void* sSamplerCookie = nullptr;
 
 std::vector<std::vector<bigtime_t>> sTrace;
@@ -41,8 +41,6 @@ status_t TraceSampler(system_info* info, void*) {
     return B_OK;
 }
 
-} // namespace
-
 bool TestClockNow(bigtime_t* now) {
     if (!sClockActive.load(std::memory_order_acquire))
         return false;
@@ -60,9 +58,15 @@ bool TestCpuSample(system_info* info, status_t* status) {
     return true;
 }
 
-namespace Testing {
+// The platform asks these from the first replacement on.
+void InstallSources() {
+    SetSystemSources(TestClockNow, TestCpuSample);
+}
+
+} // namespace
 
 void SetTestClock(bigtime_t now) {
+    InstallSources();
     sClockNow.store(now, std::memory_order_release);
     sClockActive.store(true, std::memory_order_release);
 }
@@ -76,6 +80,7 @@ void UseRealClock() {
 }
 
 void SetCpuSampler(CpuSampler sampler, void* cookie) {
+    InstallSources();
     std::lock_guard<std::mutex> lock(sCpuLock);
     sSampler = sampler;
     sSamplerCookie = cookie;
@@ -83,6 +88,7 @@ void SetCpuSampler(CpuSampler sampler, void* cookie) {
 }
 
 void SetCpuTrace(const std::vector<std::vector<bigtime_t>>& samples) {
+    InstallSources();
     std::lock_guard<std::mutex> lock(sCpuLock);
     sTrace = samples;
     sTraceNext = 0;
@@ -106,6 +112,4 @@ TestSystemScope::~TestSystemScope() {
     UseRealCpuData();
 }
 
-} // namespace Testing
-
-} // namespace BPrivate
+} // namespace BPrivate::Testing

@@ -1,4 +1,4 @@
-#include "display/OffscreenBackend.h"
+#include <testing/OffscreenBackend.h>
 
 #include <cstring>
 

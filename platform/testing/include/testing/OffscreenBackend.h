@@ -1,5 +1,5 @@
-#ifndef _OFFSCREEN_BACKEND_H
-#define _OFFSCREEN_BACKEND_H
+#ifndef _TESTING_OFFSCREEN_BACKEND_H
+#define _TESTING_OFFSCREEN_BACKEND_H
 
 #include "display/DisplayBackend.h"
 #include "interface/BackingStore.h"
@@ -88,4 +88,4 @@ private:
 
 } // namespace BPrivate
 
-#endif // _OFFSCREEN_BACKEND_H
+#endif // _TESTING_OFFSCREEN_BACKEND_H
