@@ -5,8 +5,6 @@
 #include <OS.h>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <future>
 #include <memory>
@@ -16,10 +14,16 @@
 
 class BMessage;
 
+namespace BPrivate {
+class LooperAccess;
+class Waiter;
+} // namespace BPrivate
+
 // A message loop. Messages posted from any thread are queued and dispatched
 // one batch at a time in the looper's thread, with the looper locked. A
 // looper can also run a periodic timer on absolute deadlines, which is what a
-// window's pulse is built on.
+// window's pulse is built on. The thread waits in one place for both: a
+// message posted and a deadline passed each wake it once.
 class BLooper : public BHandler {
 public:
     explicit BLooper(const char* name = nullptr);
@@ -71,7 +75,7 @@ protected:
 
 private:
     friend class BApplication;
-    using Clock = std::chrono::steady_clock;
+    friend class BPrivate::LooperAccess;
     using QuitReply = std::shared_ptr<std::promise<bool>>;
     struct Entry {
         BMessage* message;
@@ -94,13 +98,9 @@ private:
     int32 fLockCount = 0;
 
     mutable std::mutex fQueueLock;
-    std::condition_variable fQueueChanged;
     std::deque<Entry> fQueue;
-    bigtime_t fTimerPeriod = 0;
-    Clock::time_point fTimerBase;
-    Clock::time_point fNextDeadline;
-    // Set when the timer changes, so that a waiting loop takes the new period.
-    bool fTimerChanged = false;
+    std::unique_ptr<BPrivate::Waiter> fWaiter;
+    std::atomic<bigtime_t> fTimerPeriod{0};
 
     std::vector<BHandler*> fHandlers;
     std::thread fThread;

@@ -1,6 +1,5 @@
 #include "x11/X11Backend.h"
 
-#include "storage/Syscall.h"
 #include "x11/OpenX11Display.h"
 #include "x11/X11Window.h"
 
@@ -194,7 +193,7 @@ status_t X11Backend::Setup(std::string* error) {
     }
     ReadScreenFrame();
 
-    if (status_t status = Syscall::EventFd(&fWakeFd); status != B_OK) {
+    if (status_t status = fWaiter.InitCheck(); status != B_OK) {
         *error = std::string("cannot make an event descriptor: ") + status_text(status);
         return status;
     }
@@ -383,8 +382,7 @@ void X11Backend::Flush() {
 }
 
 void X11Backend::Wake() {
-    const uint64_t one = 1;
-    Syscall::Write(fWakeFd.Get(), &one, sizeof(one));
+    fWaiter.Wake();
 }
 
 void X11Backend::Interrupt() {
@@ -393,15 +391,10 @@ void X11Backend::Interrupt() {
 }
 
 void X11Backend::WaitForWake() {
-    pollfd fds[2] = {{fWakeFd.Get(), POLLIN, 0}, {-1, POLLIN, 0}};
     // Once the connection is gone its descriptor may stay readable for good,
     // so only the wake-up is watched.
-    if (!Lost())
-        fds[1].fd = ConnectionNumber(fDisplay);
-    if (Syscall::Poll(fds, Lost() ? 1 : 2, -1) > 0 && (fds[0].revents & POLLIN) != 0) {
-        uint64_t count;
-        Syscall::Read(fWakeFd.Get(), &count, sizeof(count));
-    }
+    pollfd connection = {Lost() ? -1 : ConnectionNumber(fDisplay), POLLIN, 0};
+    fWaiter.Wait(&connection, Lost() ? 0 : 1);
 }
 
 status_t X11Backend::NextEvent(DisplayEvent* event) {

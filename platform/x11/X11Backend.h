@@ -2,7 +2,7 @@
 #define _X11_BACKEND_H
 
 #include "display/DisplayBackend.h"
-#include "storage/FileDescriptor.h"
+#include "kernel/Waiter.h"
 
 #include <X11/Xlib.h>
 
@@ -171,7 +171,7 @@ private:
     bool EndTrap();
 
     ::Display* fDisplay = nullptr;
-    FileDescriptor fWakeFd;
+    Waiter fWaiter;
     std::atomic<bool> fInterrupted{false};
     std::atomic<bool> fLost{false};
     bool fLossReported = false;

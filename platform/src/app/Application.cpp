@@ -3,6 +3,7 @@
 #include "WindowRegistry.h"
 #include "appinfo/SingleLaunch.h"
 #include "display/DisplayBackend.h"
+#include "kernel/Waiter.h"
 #include "storage/Syscall.h"
 #include "x11/OpenX11Display.h"
 
@@ -26,7 +27,7 @@ BApplication* be_app = nullptr;
 
 namespace {
 
-// One thread, blocked in poll, serves what arrives from outside: the
+// One thread, waiting in one poll, serves what arrives from outside: the
 // termination signals, taken through a signalfd and turned into
 // B_QUIT_REQUESTED (nothing is done in a signal handler), and the requests of
 // later copies of a single-launch program. Every thread the platform starts
@@ -41,7 +42,6 @@ public:
         sigaddset(&signals, SIGHUP);
         pthread_sigmask(SIG_BLOCK, &signals, &fPrevious);
         fSignalFd.Reset(signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK));
-        BPrivate::Syscall::EventFd(&fStopFd);
         pthread_attr_t attributes;
         pthread_attr_init(&attributes);
         // The thread only waits; a small stack keeps it from costing memory.
@@ -52,8 +52,8 @@ public:
 
     ~ServiceThread() {
         if (fRunning) {
-            const uint64_t one = 1;
-            BPrivate::Syscall::Write(fStopFd.Get(), &one, sizeof(one));
+            fStopping = true;
+            fWaiter.Wake();
             pthread_join(fThread, nullptr);
         }
         pthread_sigmask(SIG_SETMASK, &fPrevious, nullptr);
@@ -66,21 +66,17 @@ private:
     }
 
     void Loop() {
-        pollfd fds[3] = {{fStopFd.Get(), POLLIN, 0}, {fSignalFd.Get(), POLLIN, 0}, {-1, POLLIN, 0}};
-        if (fLaunch != nullptr)
-            fds[2].fd = fLaunch->ListenFd();
-        for (;;) {
-            if (BPrivate::Syscall::Poll(fds, 3, -1) < 0)
-                return;
-            if (fds[0].revents != 0)
-                return;
-            if (fds[1].revents != 0) {
+        pollfd fds[2] = {{fSignalFd.Get(), POLLIN, 0},
+                         {fLaunch != nullptr ? fLaunch->ListenFd() : -1, POLLIN, 0}};
+        while (!fStopping) {
+            fWaiter.Wait(fds, 2);
+            if (fds[0].revents != 0) {
                 signalfd_siginfo info;
                 while (BPrivate::Syscall::Read(fSignalFd.Get(), &info, sizeof(info)) ==
                        sizeof(info))
                     be_app->PostMessage(B_QUIT_REQUESTED);
             }
-            if (fds[2].revents != 0)
+            if (fds[1].revents != 0)
                 fLaunch->HandleRequests();
         }
     }
@@ -88,7 +84,8 @@ private:
     BPrivate::SingleLaunch* fLaunch;
     sigset_t fPrevious;
     BPrivate::FileDescriptor fSignalFd;
-    BPrivate::FileDescriptor fStopFd;
+    BPrivate::Waiter fWaiter;
+    std::atomic<bool> fStopping{false};
     pthread_t fThread;
     bool fRunning = false;
 };

@@ -2,6 +2,8 @@
 
 #include <Message.h>
 
+#include "kernel/Waiter.h"
+
 #include <algorithm>
 
 namespace {
@@ -10,7 +12,7 @@ std::atomic<thread_id> sNextThreadId{1};
 
 } // namespace
 
-BLooper::BLooper(const char* name) : BHandler(name) {
+BLooper::BLooper(const char* name) : BHandler(name), fWaiter(new BPrivate::Waiter) {
     AddHandler(this);
 }
 
@@ -43,7 +45,7 @@ status_t BLooper::PostMessage(BMessage* message, BHandler* handler) {
         std::lock_guard<std::mutex> guard(fQueueLock);
         fQueue.push_back({copy, handler, nullptr});
     }
-    fQueueChanged.notify_one();
+    fWaiter->Wake();
     return B_OK;
 }
 
@@ -52,7 +54,7 @@ void BLooper::PostQuitRequest(QuitReply reply) {
         std::lock_guard<std::mutex> guard(fQueueLock);
         fQueue.push_back({new BMessage(B_QUIT_REQUESTED), this, std::move(reply)});
     }
-    fQueueChanged.notify_one();
+    fWaiter->Wake();
 }
 
 void BLooper::Dispatch(Entry& entry) {
@@ -101,7 +103,7 @@ void BLooper::Quit() {
         fQuitting = true;
         fDeleteWhenLoopEnds = false;
     }
-    fQueueChanged.notify_one();
+    fWaiter->Wake();
     // Let the loop finish the batch it may be waiting to lock for.
     while (IsLocked())
         Unlock();
@@ -171,18 +173,11 @@ bool BLooper::OwnsHandler(const BHandler* handler) const {
 }
 
 void BLooper::SetTimerPeriod(bigtime_t period) {
-    {
-        std::lock_guard<std::mutex> guard(fQueueLock);
-        fTimerPeriod = period > 0 ? period : 0;
-        fTimerBase = Clock::now();
-        fNextDeadline = fTimerBase + std::chrono::microseconds(fTimerPeriod);
-        fTimerChanged = true;
-    }
-    fQueueChanged.notify_one();
+    fTimerPeriod = period > 0 ? period : 0;
+    fWaiter->SetTimer(fTimerPeriod);
 }
 
 bigtime_t BLooper::TimerPeriod() const {
-    std::lock_guard<std::mutex> guard(fQueueLock);
     return fTimerPeriod;
 }
 
@@ -195,39 +190,25 @@ void BLooper::EndLoop() {
         std::lock_guard<std::mutex> guard(fQueueLock);
         fQuitting = true;
     }
-    fQueueChanged.notify_one();
+    fWaiter->Wake();
 }
 
 void BLooper::Loop() {
     fLoopThread = std::this_thread::get_id();
     std::deque<Entry> batch;
     while (!fQuitting) {
-        bool timerDue = false;
+        const uint32 events = fWaiter->Wait();
+        if (fQuitting)
+            break;
         {
-            std::unique_lock<std::mutex> queue(fQueueLock);
-            auto ready = [this] { return fQuitting || !fQueue.empty() || fTimerChanged; };
-            if (fTimerPeriod > 0)
-                fQueueChanged.wait_until(queue, fNextDeadline, ready);
-            else
-                fQueueChanged.wait(queue, ready);
-            fTimerChanged = false;
-            if (fQuitting)
-                break;
+            std::lock_guard<std::mutex> queue(fQueueLock);
             batch.swap(fQueue);
-            if (fTimerPeriod > 0) {
-                const Clock::time_point now = Clock::now();
-                if (now >= fNextDeadline) {
-                    timerDue = true;
-                    // The next deadline on the grid that is still ahead.
-                    const auto period = std::chrono::microseconds(fTimerPeriod);
-                    const auto elapsed = now - fTimerBase;
-                    fNextDeadline = fTimerBase + (elapsed / period + 1) * period;
-                }
-            }
-            // Woken only to take a new timer period: wait again with it.
-            if (batch.empty() && !timerDue)
-                continue;
         }
+        // A deadline that passed just before the timer was stopped is not
+        // one to serve.
+        const bool timerDue = (events & BPrivate::Waiter::kTimerDue) != 0 && fTimerPeriod > 0;
+        if (batch.empty() && !timerDue)
+            continue;
         Lock();
         for (Entry& entry : batch)
             Dispatch(entry);

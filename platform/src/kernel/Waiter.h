@@ -1,0 +1,62 @@
+#ifndef _PLATFORM_WAITER_H
+#define _PLATFORM_WAITER_H
+
+#include <SupportDefs.h>
+
+#include "storage/FileDescriptor.h"
+
+#include <atomic>
+#include <mutex>
+#include <poll.h>
+#include <vector>
+
+namespace BPrivate {
+
+// The one place a platform thread waits: a single poll on a wake-up that any
+// thread may give, on a periodic timer that keeps to a grid of absolute
+// deadlines, and on descriptors of the caller's own. So a tick costs one
+// wake-up and no lock handover, and a wait ends for whatever must end it.
+//
+// Other waiters may listen: each wake-up given to this one is given to them
+// too, so that a nested wait on another thread learns that something came.
+class Waiter {
+public:
+    enum : uint32 {
+        kWoken = 1 << 0,    // Wake was called since the last wait
+        kTimerDue = 1 << 1, // a deadline of the timer has passed
+        kOther = 1 << 2,    // one of the caller's descriptors has an event
+    };
+
+    Waiter();
+    Waiter(const Waiter&) = delete;
+    Waiter& operator=(const Waiter&) = delete;
+
+    status_t InitCheck() const;
+
+    // From any thread: the current or next Wait returns kWoken.
+    void Wake();
+    // Fires period microseconds from now and every period after, on the
+    // monotonic clock; deadlines missed while busy count once. 0 stops it.
+    status_t SetTimer(bigtime_t period);
+
+    // Waits until woken, the timer is due, one of others (whose revents it
+    // fills) has an event, or timeout microseconds pass (negative: no limit).
+    // What happened, as flags; 0 when the time ran out.
+    uint32 Wait(pollfd* others = nullptr, size_t count = 0, bigtime_t timeout = -1);
+
+    void AddListener(Waiter* listener);
+    void RemoveListener(Waiter* listener);
+
+private:
+    FileDescriptor fWake;
+    FileDescriptor fTimer;
+    // Set from a Wake until the wait that sees it, so that a burst of
+    // wake-ups costs one write.
+    std::atomic<bool> fWakePending{false};
+    std::mutex fListenersLock;
+    std::vector<Waiter*> fListeners;
+};
+
+} // namespace BPrivate
+
+#endif // _PLATFORM_WAITER_H
