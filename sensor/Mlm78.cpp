@@ -2,7 +2,9 @@
 
 #include <File.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,6 +72,19 @@ bool ParseInt32(const char* text, int32* value) {
     return true;
 }
 
+// The driver's word for an input the machine does not have, which a broken
+// report cannot be taken for: it is no number, and a number that does not
+// parse leaves the slot as it was.
+constexpr char kMissingMarker[] = "none";
+
+bool IsMissingMarker(const char* text) {
+    while (isspace(static_cast<unsigned char>(*text)))
+        text++;
+    const size_t length = sizeof(kMissingMarker) - 1;
+    return strncmp(text, kMissingMarker, length) == 0 &&
+           (text[length] == '\0' || isspace(static_cast<unsigned char>(text[length])));
+}
+
 } // namespace
 
 Mlm78::Mlm78() : volts{}, temps{}, fans{-1, -1, -1}, device(new BFile(kDevicePath, B_READ_ONLY)) {}
@@ -90,15 +105,22 @@ status_t Mlm78::Update() {
     text[length] = '\0';
 
     // Value n begins after the n-th colon; each search starts right after the
-    // previous colon. A value that is missing or does not parse keeps the
-    // reading it had.
+    // previous colon. A value the driver marks as missing stores "missing"; a
+    // value that is absent or does not parse keeps the reading it had.
     const char* cursor = text;
     for (int value = 0; value < 15; value++) {
         const char* colon = strchr(cursor, ':');
         if (colon == nullptr)
             break;
         cursor = colon + 1;
-        if (value < 9) {
+        if (IsMissingMarker(cursor)) {
+            if (value < 9)
+                volts[kVoltageRows[value].slot] = NAN;
+            else if (value < 12)
+                temps[kTemperatureSlots[value - 9]] = kMissingTemperature;
+            else
+                fans[value - 12] = -1;
+        } else if (value < 9) {
             float reading;
             if (ParseFloat(cursor, &reading))
                 volts[kVoltageRows[value].slot] = ToVolts(kVoltageRows[value], reading);

@@ -11,6 +11,7 @@
 #include <TProgressBar.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -139,6 +140,9 @@ void TVaxenView::DrawTemps() {
     char text[kTextSize];
     for (int32 i = 0; i < 3; i++) {
         const int32 t = sensor->temps[i];
+        // A temperature the machine has no input for leaves its line blank.
+        if (t == Mlm78::kMissingTemperature)
+            continue;
         SetHighColor(TemperatureColor(t));
         snprintf(text, sizeof(text), "%d\xC2\xB0", int(t));
         DrawString(text, BPoint(kTempLeft, kLinePitch * float(i) + kFirstBaseline));
@@ -174,6 +178,9 @@ void TVaxenView::DrawVolts() {
     };
     char text[kTextSize];
     for (const VoltText& volt : kVoltTexts) {
+        // A rail the machine does not have leaves its place blank.
+        if (std::isnan(sensor->volts[volt.slot]))
+            continue;
         snprintf(text, sizeof(text), volt.format, double(sensor->volts[volt.slot]));
         DrawString(text, BPoint(volt.left, kVoltBaseline));
     }

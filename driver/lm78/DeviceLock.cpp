@@ -3,9 +3,12 @@
 #include "storage/PrivateDirectory.h"
 #include "storage/Syscall.h"
 
+#include <cstdio>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace BPrivate::Lm78 {
 
@@ -36,6 +39,32 @@ status_t DeviceLock::Acquire() {
     }
     fFd = std::move(fd);
     return B_OK;
+}
+
+pid_t DeviceLock::Holder() {
+    FileDescriptor dirFd;
+    std::string folder;
+    struct stat lock;
+    if (OpenRuntimeDirectory(&folder, &dirFd) != B_OK ||
+        fstatat(dirFd.Get(), kLockName, &lock, AT_SYMLINK_NOFOLLOW) != 0)
+        return -1;
+    // The kernel lists every lock with its holder and the file's device and
+    // inode: "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF".
+    FILE* locks = fopen("/proc/locks", "re");
+    if (locks == nullptr)
+        return -1;
+    pid_t holder = -1;
+    char line[256];
+    while (holder < 0 && fgets(line, sizeof(line), locks) != nullptr) {
+        int pid;
+        unsigned int major, minor;
+        unsigned long inode;
+        if (sscanf(line, "%*d: FLOCK %*s %*s %d %x:%x:%lu", &pid, &major, &minor, &inode) == 4 &&
+            major == major(lock.st_dev) && minor == minor(lock.st_dev) && inode == lock.st_ino)
+            holder = pid;
+    }
+    fclose(locks);
+    return holder;
 }
 
 void DeviceLock::Release() {

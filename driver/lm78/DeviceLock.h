@@ -3,6 +3,8 @@
 
 #include <SupportDefs.h>
 
+#include <sys/types.h>
+
 #include "storage/FileDescriptor.h"
 
 namespace BPrivate::Lm78 {
@@ -24,6 +26,9 @@ public:
 
     // B_BUSY while another open holds the lock.
     status_t Acquire();
+    // The process that holds the lock, or -1 when none does or it cannot be
+    // told.
+    static pid_t Holder();
     void Release();
 
 private:

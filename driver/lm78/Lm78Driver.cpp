@@ -56,10 +56,16 @@ private:
     char fReport[kReportCapacity];
 };
 
-// The description is made when the path opens and read like a file.
+// The description is made when the path opens and read like a file. It ends
+// by naming the process that holds the device, as the lock is the driver's
+// own and no other tool can tell.
 class SourcesFile : public OpenFile {
 public:
-    explicit SourcesFile(ReportSource& source) { source.Explain(fText); }
+    explicit SourcesFile(ReportSource& source) {
+        source.Explain(fText);
+        if (pid_t holder = DeviceLock::Holder(); holder > 0)
+            fText += "in use by: " + std::to_string(holder) + "\n";
+    }
 
     ssize_t Read(int64 position, void* buffer, size_t size) override {
         if (position < 0 || static_cast<size_t>(position) >= fText.size())

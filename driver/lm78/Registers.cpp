@@ -89,12 +89,12 @@ const char* LineLabel(int line) {
     return line >= 0 && line < kReportLines ? kLineLabels[line] : "?";
 }
 
-int32 RegisterReading(int line, bool present, double value) {
+int32 RegisterReading(int line, double value) {
     if (line < kFirstTemperatureLine)
-        return VoltageReading(kVoltageScales[line], present ? value : 0);
+        return VoltageReading(kVoltageScales[line], value);
     if (line < kFirstFanLine)
-        return present ? ClampToInt32(value) : 0;
-    return present ? FanReading(value) : kNoFan;
+        return ClampToInt32(value);
+    return FanReading(value);
 }
 
 ssize_t FormatReport(const char* chipLine, const Measurements& measurements, char* buffer,
@@ -110,7 +110,12 @@ ssize_t FormatReport(const char* chipLine, const Measurements& measurements, cha
     };
     append(snprintf(buffer, size, "%s\n", chipLine));
     for (int line = 0; line < kReportLines; line++) {
-        int32 reading = RegisterReading(line, measurements.present[line], measurements.value[line]);
+        if (!measurements.present[line]) {
+            append(snprintf(buffer + length, size - length, "%s: %s\n", kLineLabels[line],
+                            kMissingMarker));
+            continue;
+        }
+        int32 reading = RegisterReading(line, measurements.value[line]);
         append(snprintf(buffer + length, size - length, "%s: %d\n", kLineLabels[line],
                         static_cast<int>(reading)));
     }

@@ -27,15 +27,20 @@ struct Measurements {
 // The label of a report line: "IN0" to "IN8", "TEMP0" to "TEMP2", "FAN0" to "FAN2".
 const char* LineLabel(int line);
 
+// What a line of the report holds when the machine has no input for it; the
+// reader stores "missing" for it, where a number it cannot parse leaves the
+// reading it had.
+constexpr char kMissingMarker[] = "none";
+
 // The register reading the reader turns back into the measured value: for a
 // voltage the integer whose conversion comes nearest, for a temperature the
 // nearest whole degree, for a fan the nearest count (never 255, which means no
-// fan; a stopped fan is 0). A missing fan is 255, a missing temperature 0, and
-// a missing voltage the reading nearest 0 volts.
-int32 RegisterReading(int line, bool present, double value);
+// fan; a stopped fan is 0).
+int32 RegisterReading(int line, double value);
 
 // Formats the report: the chip line, then "IN0: %d" to "FAN2: %d" from the
-// measurements. The length written, which the buffer always holds.
+// measurements, with the missing marker for a line not present. The length
+// written, which the buffer always holds.
 ssize_t FormatReport(const char* chipLine, const Measurements& measurements, char* buffer,
                      size_t size);
 

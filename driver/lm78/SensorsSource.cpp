@@ -1,8 +1,8 @@
 #include "SensorsSource.h"
 
+#include "InputRule.h"
 #include "storage/Syscall.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,28 +13,8 @@ namespace BPrivate::Lm78 {
 
 namespace {
 
-// While an input stays missing after a new resolution, try again this often.
+// While an input stays away, look for it again this often.
 constexpr bigtime_t kRetryInterval = 5000000;
-
-// Voltage lines by the labels sensors.conf files give them, compared in lower
-// case with spaces left out.
-struct VoltageLabel {
-    const char* label;
-    int line;
-};
-
-const VoltageLabel kVoltageLabels[] = {
-    {"vcore", 0}, {"vcore1", 0}, {"cpucore", 0}, {"vcore2", 1}, {"+3.3v", 2},
-    {"3.3v", 2},  {"3vcc", 2},   {"+5v", 3},     {"5v", 3},     {"+12v", 4},
-    {"12v", 4},   {"-12v", 5},   {"-5v", 6},     {"+5vsb", 7},  {"5vsb", 7},
-    {"vbat", 8},  {"vbatt", 8},  {"+3vbat", 8},  {"3vbat", 8},
-};
-
-// Chips that measure the processor itself; they may feed the temperature
-// lines the monitor chip lacks.
-const char* const kCpuTemperatureChips[] = {
-    "coretemp", "k10temp", "k8temp", "zenpower", "via_cputemp", "cpu_thermal",
-};
 
 // libsensors keeps one global state per process. Every use holds this lock,
 // and the library is set up while any source or probe needs it.
@@ -92,50 +72,11 @@ void ChipName(const sensors_chip_name* chip, char* name, size_t size) {
         CopyText(name, size, chip->prefix);
 }
 
-const sensors_subfeature* InputOf(const sensors_chip_name* chip, const sensors_feature* feature) {
-    switch (feature->type) {
-    case SENSORS_FEATURE_IN:
-        return sensors_get_subfeature(chip, feature, SENSORS_SUBFEATURE_IN_INPUT);
-    case SENSORS_FEATURE_FAN:
-        return sensors_get_subfeature(chip, feature, SENSORS_SUBFEATURE_FAN_INPUT);
-    case SENSORS_FEATURE_TEMP:
-        return sensors_get_subfeature(chip, feature, SENSORS_SUBFEATURE_TEMP_INPUT);
-    default:
-        return nullptr;
-    }
-}
-
-int CountInputs(const sensors_chip_name* chip, sensors_feature_type type) {
-    int count = 0;
-    int index = 0;
-    while (const sensors_feature* feature = sensors_get_features(chip, &index)) {
-        if (feature->type == type && InputOf(chip, feature) != nullptr)
-            count++;
-    }
-    return count;
-}
-
-// Of the detected chips, the one with the most voltage and fan inputs, or,
-// when none has any, the first with temperature inputs.
-const sensors_chip_name* ChooseChip() {
-    const sensors_chip_name* best = nullptr;
-    const sensors_chip_name* firstWithTemperatures = nullptr;
-    int bestCount = 0;
-    int index = 0;
-    while (const sensors_chip_name* chip = sensors_get_detected_chips(nullptr, &index)) {
-        int count = CountInputs(chip, SENSORS_FEATURE_IN) + CountInputs(chip, SENSORS_FEATURE_FAN);
-        if (count > bestCount) {
-            best = chip;
-            bestCount = count;
-        }
-        if (firstWithTemperatures == nullptr && CountInputs(chip, SENSORS_FEATURE_TEMP) > 0)
-            firstWithTemperatures = chip;
-    }
-    return best != nullptr ? best : firstWithTemperatures;
-}
-
+// The chip by its full name; after a bus was numbered anew, the only chip of
+// the same driver.
 const sensors_chip_name* FindChip(const char* name) {
     const sensors_chip_name* samePrefix = nullptr;
+    int prefixMatches = 0;
     char detected[64];
     int index = 0;
     while (const sensors_chip_name* chip = sensors_get_detected_chips(nullptr, &index)) {
@@ -143,37 +84,28 @@ const sensors_chip_name* FindChip(const char* name) {
         if (strcmp(detected, name) == 0)
             return chip;
         size_t prefixLength = strlen(chip->prefix);
-        if (samePrefix == nullptr && strncmp(name, chip->prefix, prefixLength) == 0 &&
-            name[prefixLength] == '-')
+        if (strncmp(name, chip->prefix, prefixLength) == 0 && name[prefixLength] == '-') {
             samePrefix = chip;
-    }
-    return samePrefix;
-}
-
-const sensors_chip_name* FindCpuChip(const sensors_chip_name* mainChip) {
-    int index = 0;
-    while (const sensors_chip_name* chip = sensors_get_detected_chips(nullptr, &index)) {
-        if (chip == mainChip)
-            continue;
-        for (const char* prefix : kCpuTemperatureChips) {
-            if (strcmp(chip->prefix, prefix) == 0)
-                return chip;
+            prefixMatches++;
         }
     }
-    return nullptr;
+    return prefixMatches == 1 ? samePrefix : nullptr;
 }
 
-int VoltageLineOfLabel(const char* label) {
-    char normal[32];
-    size_t length = 0;
-    for (const char* c = label; *c != '\0' && length + 1 < sizeof(normal); c++) {
-        if (*c != ' ')
-            normal[length++] = static_cast<char>(tolower(static_cast<unsigned char>(*c)));
-    }
-    normal[length] = '\0';
-    for (const VoltageLabel& entry : kVoltageLabels) {
-        if (strcmp(entry.label, normal) == 0)
-            return entry.line;
+// The input subfeature of the feature named name, or -1.
+int FindInput(const sensors_chip_name* chip, const char* name) {
+    int index = 0;
+    while (const sensors_feature* feature = sensors_get_features(chip, &index)) {
+        if (strcmp(feature->name, name) != 0)
+            continue;
+        int subIndex = 0;
+        while (const sensors_subfeature* sub =
+                   sensors_get_all_subfeatures(chip, feature, &subIndex)) {
+            if (sub->type == SENSORS_SUBFEATURE_IN_INPUT ||
+                sub->type == SENSORS_SUBFEATURE_FAN_INPUT ||
+                sub->type == SENSORS_SUBFEATURE_TEMP_INPUT)
+                return sub->number;
+        }
     }
     return -1;
 }
@@ -191,15 +123,40 @@ void FormatChipLine(const sensors_chip_name* chip, char* line, size_t size) {
     snprintf(line, size, "lm78 %d", chip->addr);
 }
 
+// The chip the chip line names: the board's chip that feeds a line, else the
+// first chip that feeds one.
+const sensors_chip_name* ReportChip(const ChosenInput (&lines)[kReportLines]) {
+    const sensors_chip_name* first = nullptr;
+    for (const ChosenInput& line : lines) {
+        if (line.chip == nullptr)
+            continue;
+        if (RoleOf(line.chip) != ChipRole::kProcessor &&
+            RoleOf(line.chip) != ChipRole::kProcessorFallback)
+            return line.chip;
+        if (first == nullptr)
+            first = line.chip;
+    }
+    return first;
+}
+
+bool AnyChosen(const ChosenInput (&lines)[kReportLines]) {
+    for (const ChosenInput& line : lines) {
+        if (line.chip != nullptr)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool SensorsSource::ChipPresent() {
     std::lock_guard<std::recursive_mutex> guard(sLibraryLock);
     if (!AcquireLibrary())
         return false;
-    bool present = ChooseChip() != nullptr;
+    ChosenInput lines[kReportLines];
+    ChooseInputs(lines);
     ReleaseLibrary();
-    return present;
+    return AnyChosen(lines);
 }
 
 status_t SensorsSource::Open(std::unique_ptr<ReportSource>* source) {
@@ -207,10 +164,8 @@ status_t SensorsSource::Open(std::unique_ptr<ReportSource>* source) {
     if (!AcquireLibrary())
         return B_ENTRY_NOT_FOUND;
     std::unique_ptr<SensorsSource> opened(new SensorsSource());
-    if (!opened->Resolve(nullptr))
+    if (!opened->Choose())
         return B_ENTRY_NOT_FOUND; // the destructor lets go of the library
-    for (int line = 0; line < kReportLines; line++)
-        opened->fWanted[line] = opened->fInputs[line].chip != nullptr;
     opened->fLastScan = Syscall::MonotonicTime();
     *source = std::move(opened);
     return B_OK;
@@ -221,103 +176,55 @@ SensorsSource::~SensorsSource() {
     ReleaseLibrary();
 }
 
-bool SensorsSource::Resolve(const char* mainChipName) {
-    for (Input& input : fInputs)
-        input = Input{};
-    const sensors_chip_name* chip = mainChipName == nullptr ? ChooseChip() : FindChip(mainChipName);
-    if (chip == nullptr)
+bool SensorsSource::Choose() {
+    ChosenInput lines[kReportLines];
+    ChooseInputs(lines);
+    if (!AnyChosen(lines))
         return false;
-    ChipName(chip, fChipName, sizeof(fChipName));
-    FormatChipLine(chip, fChipLine, sizeof(fChipLine));
-    AssignVoltages(chip);
-    AssignInOrder(chip, SENSORS_FEATURE_TEMP, SENSORS_SUBFEATURE_TEMP_INPUT, kFirstTemperatureLine,
-                  kTemperatureLines);
-    AssignInOrder(chip, SENSORS_FEATURE_FAN, SENSORS_SUBFEATURE_FAN_INPUT, kFirstFanLine,
-                  kFanLines);
-    if (const sensors_chip_name* cpu = FindCpuChip(chip)) {
-        AssignInOrder(cpu, SENSORS_FEATURE_TEMP, SENSORS_SUBFEATURE_TEMP_INPUT,
-                      kFirstTemperatureLine, kTemperatureLines);
+    FormatChipLine(ReportChip(lines), fChipLine, sizeof(fChipLine));
+    for (int line = 0; line < kReportLines; line++) {
+        const ChosenInput& chosen = lines[line];
+        Input& input = fInputs[line];
+        input = Input{};
+        if (chosen.chip == nullptr)
+            continue;
+        input.chip = chosen.chip;
+        input.subfeature = chosen.input->number;
+        input.reason = chosen.reason;
+        ChipName(chosen.chip, input.chipName, sizeof(input.chipName));
+        CopyText(input.feature, sizeof(input.feature), chosen.feature->name);
+        char* label = sensors_get_label(chosen.chip, chosen.feature);
+        CopyText(input.label, sizeof(input.label), label);
+        free(label);
+    }
+    int index = 0;
+    char name[64];
+    while (const sensors_chip_name* chip = sensors_get_detected_chips(nullptr, &index)) {
+        ChipName(chip, name, sizeof(name));
+        fChips += std::string("chip: ") + name + ", " + RoleText(RoleOf(chip)) + "\n";
     }
     return true;
 }
 
-// Labelled inputs go to the lines their labels name; the others fill the
-// lines left free, in their order.
-void SensorsSource::AssignVoltages(const sensors_chip_name* chip) {
-    int index = 0;
-    while (const sensors_feature* feature = sensors_get_features(chip, &index)) {
-        const sensors_subfeature* input =
-            feature->type == SENSORS_FEATURE_IN ? InputOf(chip, feature) : nullptr;
-        if (input == nullptr)
+// A new scan leaves every chip pointer stale: each line looks for its own
+// input again, by name.
+void SensorsSource::FindAgain() {
+    for (Input& input : fInputs) {
+        input.chip = nullptr;
+        if (input.chipName[0] == '\0' || !sLibraryReady)
             continue;
-        char* label = sensors_get_label(chip, feature);
-        int line = label != nullptr ? VoltageLineOfLabel(label) : -1;
-        free(label);
-        if (line >= 0 && fInputs[line].chip == nullptr)
-            Assign(line, chip, feature, input);
-    }
-    index = 0;
-    int line = 0;
-    while (const sensors_feature* feature = sensors_get_features(chip, &index)) {
-        const sensors_subfeature* input =
-            feature->type == SENSORS_FEATURE_IN ? InputOf(chip, feature) : nullptr;
-        if (input == nullptr || Holds(chip, input->number))
+        const sensors_chip_name* chip = FindChip(input.chipName);
+        int subfeature = chip != nullptr ? FindInput(chip, input.feature) : -1;
+        if (subfeature < 0)
             continue;
-        while (line < kVoltageLines && fInputs[line].chip != nullptr)
-            line++;
-        if (line == kVoltageLines)
-            return;
-        Assign(line, chip, feature, input);
+        input.chip = chip;
+        input.subfeature = subfeature;
     }
 }
 
-bool SensorsSource::Holds(const sensors_chip_name* chip, int subfeature) const {
+bool SensorsSource::Away() const {
     for (const Input& input : fInputs) {
-        if (input.chip == chip && input.subfeature == subfeature)
-            return true;
-    }
-    return false;
-}
-
-void SensorsSource::AssignInOrder(const sensors_chip_name* chip, int featureType,
-                                  int subfeatureType, int firstLine, int lineCount) {
-    int line = firstLine;
-    int index = 0;
-    while (const sensors_feature* feature = sensors_get_features(chip, &index)) {
-        if (feature->type != featureType)
-            continue;
-        const sensors_subfeature* input = sensors_get_subfeature(
-            chip, feature, static_cast<sensors_subfeature_type>(subfeatureType));
-        if (input == nullptr)
-            continue;
-        while (line < firstLine + lineCount && fInputs[line].chip != nullptr)
-            line++;
-        if (line == firstLine + lineCount)
-            return;
-        Assign(line, chip, feature, input);
-    }
-}
-
-// Takes an input for a line if it reads now; one that does not is left out
-// until the next resolution.
-void SensorsSource::Assign(int line, const sensors_chip_name* chip, const sensors_feature* feature,
-                           const sensors_subfeature* input) {
-    double value;
-    if (sensors_get_value(chip, input->number, &value) != 0)
-        return;
-    Input& target = fInputs[line];
-    target.chip = chip;
-    target.subfeature = input->number;
-    ChipName(chip, target.chipName, sizeof(target.chipName));
-    CopyText(target.feature, sizeof(target.feature), feature->name);
-    char* label = sensors_get_label(chip, feature);
-    CopyText(target.label, sizeof(target.label), label);
-    free(label);
-}
-
-bool SensorsSource::Incomplete() const {
-    for (int line = 0; line < kReportLines; line++) {
-        if (fWanted[line] && fInputs[line].chip == nullptr)
+        if (input.chipName[0] != '\0' && input.chip == nullptr)
             return true;
     }
     return false;
@@ -326,13 +233,9 @@ bool SensorsSource::Incomplete() const {
 ssize_t SensorsSource::Report(char* buffer, size_t size) {
     std::lock_guard<std::recursive_mutex> guard(sLibraryLock);
     const bigtime_t now = Syscall::MonotonicTime();
-    if (fRescanDue || (Incomplete() && now - fLastScan >= kRetryInterval)) {
-        char chipName[sizeof(fChipName)];
-        CopyText(chipName, sizeof(chipName), fChipName);
-        for (Input& input : fInputs)
-            input = Input{};
-        if (RescanLibrary())
-            Resolve(chipName);
+    if (fRescanDue || (Away() && now - fLastScan >= kRetryInterval)) {
+        RescanLibrary();
+        FindAgain();
         fLastScan = now;
         fRescanDue = false;
     }
@@ -350,18 +253,17 @@ ssize_t SensorsSource::Report(char* buffer, size_t size) {
 
 void SensorsSource::Explain(std::string& text) {
     std::lock_guard<std::recursive_mutex> guard(sLibraryLock);
-    text += "source: libsensors chip ";
-    text += fChipName;
-    text += "\n";
+    text += "source: libsensors\n";
+    text += fChips;
     for (int line = 0; line < kReportLines; line++) {
         const Input& input = fInputs[line];
         text += LineLabel(line);
-        if (input.chip == nullptr) {
-            text += ": missing\n";
+        if (input.chipName[0] == '\0') {
+            text += std::string(": ") + kMissingMarker + "\n";
             continue;
         }
-        text +=
-            std::string(": ") + input.chipName + " " + input.feature + " \"" + input.label + "\"\n";
+        text += std::string(": ") + input.chipName + " " + input.feature + " \"" + input.label +
+                "\", " + input.reason + (input.chip == nullptr ? ", away now" : "") + "\n";
     }
 }
 

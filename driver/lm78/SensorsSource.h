@@ -5,25 +5,27 @@
 #include "ReportSource.h"
 
 #include <memory>
+#include <string>
 
 struct sensors_chip_name;
-struct sensors_feature;
-struct sensors_subfeature;
 
 namespace BPrivate::Lm78 {
 
-// The board's monitor chip as libsensors detects it. The chip and its inputs
-// are resolved once when the source opens and held by chip name and label;
-// when an input stops reading (a module reloaded, the hwmon numbers changed)
-// that line reports as missing and the next read resolves them again.
+// The machine's sensor chips as libsensors detects them. Which input feeds
+// each line of the report is chosen once, when the source opens, by the rule
+// of ChooseInputs, and held by chip name and feature name. When an input stops
+// reading (a module reloaded, the hwmon numbers changed) its line reports as
+// missing and later reads look for that same input again, every other line
+// reading on; a line the rule found no input for stays missing.
 //
 // libsensors reads its configuration from LM78_SENSORS_CONFIG when that names
-// a file, and from the system's sensors.conf otherwise.
+// a file, in place of the system's sensors.conf files, and from those
+// otherwise.
 class SensorsSource : public ReportSource {
 public:
-    // B_ENTRY_NOT_FOUND when libsensors finds no chip.
+    // B_ENTRY_NOT_FOUND when no chip has an input for any line.
     static status_t Open(std::unique_ptr<ReportSource>* source);
-    // Whether libsensors finds a chip now.
+    // Whether some chip has an input for a line now.
     static bool ChipPresent();
     ~SensorsSource() override;
 
@@ -32,27 +34,22 @@ public:
 
 private:
     struct Input {
-        const sensors_chip_name* chip;
-        int subfeature;
-        char chipName[64];
+        char chipName[64]; // empty when the machine has no input for the line
         char feature[32];
         char label[64];
+        const char* reason;
+        const sensors_chip_name* chip; // null while the input is away
+        int subfeature;
     };
 
     SensorsSource() = default;
-    bool Resolve(const char* mainChipName);
-    void AssignVoltages(const sensors_chip_name* chip);
-    void AssignInOrder(const sensors_chip_name* chip, int featureType, int subfeatureType,
-                       int firstLine, int lineCount);
-    void Assign(int line, const sensors_chip_name* chip, const sensors_feature* feature,
-                const sensors_subfeature* input);
-    bool Holds(const sensors_chip_name* chip, int subfeature) const;
-    bool Incomplete() const;
+    bool Choose();
+    void FindAgain();
+    bool Away() const;
 
     Input fInputs[kReportLines] = {};
-    bool fWanted[kReportLines] = {};
-    char fChipName[64] = {};
     char fChipLine[32] = {};
+    std::string fChips;
     bool fRescanDue = false;
     bigtime_t fLastScan = 0;
 };

@@ -189,6 +189,9 @@ TEST_F(Mlm78Test, MissingOrUnparsableValuesKeepTheirPreviousReadings) {
          ReportText({"x", "x", "x", "x", "x", "x", "x", "x", "x", "x", "x", "x", "x", "x", "x"})},
         {"signs without digits",
          ReportText({"-", "+", ".", "-", "+", ".", "-", "+", ".", "-", "+", "-", "+", "-", "+"})},
+        {"words that only begin like the driver's missing marker",
+         ReportText({"nonesuch", "NONE", "non", "none1", "nonex", "None", "nonE", "nones", "n",
+                     "nothing", "none-", "none.5", "no", "nonee", "none_"})},
         {"integers beyond 32 bits",
          ReportText({"125", "125", "125", "187", "200", "37", "45", "125", "282", "2147483648",
                      "-2147483649", "99999999999", "4294967296", "2147483648", "-99999999999"})},
@@ -210,6 +213,32 @@ TEST_F(Mlm78Test, MissingOrUnparsableValuesKeepTheirPreviousReadings) {
         for (int i = 0; i < 3; i++) {
             EXPECT_EQ(reader.temps[i], expected.temps[i]) << "temps[" << i << "]";
             EXPECT_EQ(reader.fans[i], expected.fans[i]) << "fans[" << i << "]";
+        }
+    }
+}
+
+// The driver's marker for an input the machine lacks stores "missing", with
+// or without white space around it.
+TEST_F(Mlm78Test, TheMissingMarkerStoresMissingInEverySlot) {
+    const std::string reports[] = {
+        ReportText({"none", "none", "none", "none", "none", "none", "none", "none", "none", "none",
+                    "none", "none", "none", "none", "none"}),
+        "lm78 0\nIN0:none IN1:\tnone\nIN2:none\nIN3:  none\nIN4:none\nIN5:none\nIN6:none\n"
+        "IN7:none\nIN8:none\nTEMP0:none\nTEMP1:\nnone\nTEMP2:none\nFAN0:none\nFAN1:none\n"
+        "FAN2:none",
+    };
+    for (const std::string& report : reports) {
+        SCOPED_TRACE(report);
+        device.SetReport(TypicalReport());
+        Mlm78 reader;
+        reader.Update();
+        device.SetReport(report);
+        EXPECT_EQ(reader.Update(), B_OK);
+        for (int i = 0; i < 9; i++)
+            EXPECT_TRUE(std::isnan(reader.volts[i])) << "volts[" << i << "]";
+        for (int i = 0; i < 3; i++) {
+            EXPECT_EQ(reader.temps[i], Mlm78::kMissingTemperature) << "temps[" << i << "]";
+            EXPECT_EQ(reader.fans[i], -1) << "fans[" << i << "]";
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "MonitorFixture.h"
 
 #include <climits>
+#include <cmath>
 
 namespace {
 
@@ -23,7 +24,7 @@ TEST_F(ReadoutsTest, TemperaturesFollowTheRampInTwoStraightPiecesAndShowTheValue
         rgb_color color;
     };
     const Case cases[] = {
-        {INT_MIN, "-2147483648\xC2\xB0", {15, 140, 255, 255}},
+        {INT_MIN + 1, "-2147483647\xC2\xB0", {15, 140, 255, 255}},
         {-5, "-5\xC2\xB0", {15, 140, 255, 255}}, // below zero: the sign, and the cold end
         {0, "0\xC2\xB0", {15, 140, 255, 255}},
         {19, "19\xC2\xB0", {15, 140, 255, 255}},
@@ -112,6 +113,62 @@ TEST_F(ReadoutsTest, VoltagesUseTheirFormatsAtTheirPointsAndLeaveTheOthersOut) {
         for (int i = 0; i < 4; i++)
             texts.push_back({c.texts[i], {lefts[i], kVoltBaseline}, kLabelGrey});
         EXPECT_TRUE(ShowsTexts(kVoltArea, Region(kVoltArea), texts));
+    }
+}
+
+// The driver marks what a machine has no input for, and the reader stores it
+// as missing: such a line or place is cleared and left blank, never drawn as
+// a made-up reading.
+TEST_F(ReadoutsTest, AnInputTheMachineLacksLeavesItsLineOrPlaceBlank) {
+    const std::vector<ExpectedText> temps = {{"40\xC2\xB0", {2, kLine[0]}, {75, 240, 75, 255}},
+                                             {"30\xC2\xB0", {2, kLine[1]}, {45, 190, 165, 255}},
+                                             {"50\xC2\xB0", {2, kLine[2]}, {165, 120, 45, 255}}};
+    const std::vector<ExpectedText> volts = {{"12.1v", {30, kVoltBaseline}, kLabelGrey},
+                                             {"5.00v", {65, kVoltBaseline}, kLabelGrey},
+                                             {"-5.00v", {100, kVoltBaseline}, kLabelGrey},
+                                             {"-12.0v", {135, kVoltBaseline}, kLabelGrey}};
+    struct Case {
+        const char* name;
+        int tempSlot; // the temperature slot that is missing, or -1
+        int voltSlot; // the voltage slot that is missing, or -1
+    };
+    const Case cases[] = {
+        {"nothing missing", -1, -1},       {"the top temperature", 0, -1},
+        {"the middle temperature", 1, -1}, {"the bottom temperature", 2, -1},
+        {"the +12 V place", -1, 3},        {"the +5 V place", -1, 2},
+        {"the -5 V place", -1, 5},         {"the -12 V place", -1, 4},
+    };
+    const int voltPlaces[4] = {3, 2, 5, 4};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mlm78& sensor = view->Sensor();
+        const int32 shownTemps[3] = {40, 30, 50};
+        const float shownVolts[9] = {1, 1, 5.0f, 12.1f, -12.0f, -5.0f, 1, 1, 1};
+        std::copy(std::begin(shownTemps), std::end(shownTemps), sensor.temps);
+        std::copy(std::begin(shownVolts), std::end(shownVolts), sensor.volts);
+        if (c.tempSlot >= 0)
+            sensor.temps[c.tempSlot] = Mlm78::kMissingTemperature;
+        if (c.voltSlot >= 0)
+            sensor.volts[c.voltSlot] = NAN;
+        // Something everywhere first, so a blank line must have been cleared.
+        Locked([&] {
+            view->SetHighColor(kLabelGrey);
+            view->FillRect(kTempArea);
+            view->FillRect(kVoltArea);
+            view->DrawTemps();
+            view->DrawVolts();
+        });
+        std::vector<ExpectedText> tempTexts, voltTexts;
+        for (int i = 0; i < 3; i++) {
+            if (i != c.tempSlot)
+                tempTexts.push_back(temps[i]);
+        }
+        for (int i = 0; i < 4; i++) {
+            if (voltPlaces[i] != c.voltSlot)
+                voltTexts.push_back(volts[i]);
+        }
+        EXPECT_TRUE(ShowsTexts(kTempArea, Region(kTempArea), tempTexts));
+        EXPECT_TRUE(ShowsTexts(kVoltArea, Region(kVoltArea), voltTexts));
     }
 }
 

@@ -3,23 +3,74 @@
 //
 //   lm78              the report, exactly as the device serves it
 //   lm78 --readings   the values Mlm78 makes of one report
-//   lm78 --explain    which libsensors chip and input feeds each report line
+//   lm78 --explain    which libsensors chip and input feeds each report line,
+//                     and why
+//
+// When the device does not open, the message says whether the machine has no
+// sensor chip or which process holds the device.
 
 #include <File.h>
 #include <Mlm78.h>
 #include <StatusText.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
 constexpr const char* kDevicePath = "/dev/misc/lm78";
 constexpr const char* kSourcesPath = "/dev/misc/lm78-sources";
 
+// The process the sources path names as holding the device, as "1234
+// (sorvane)"; empty when none is named.
+std::string Holder() {
+    BFile sources(kSourcesPath, B_READ_ONLY);
+    char text[8192];
+    ssize_t length = sources.InitCheck() == B_OK ? sources.Read(text, sizeof(text) - 1) : -1;
+    if (length <= 0)
+        return std::string();
+    text[length] = '\0';
+    const char* line = strstr(text, "in use by: ");
+    int pid;
+    if (line == nullptr || sscanf(line, "in use by: %d", &pid) != 1)
+        return std::string();
+    std::string holder = std::to_string(pid);
+    char name[64] = "";
+    if (FILE* comm = fopen(("/proc/" + holder + "/comm").c_str(), "re")) {
+        if (fgets(name, sizeof(name), comm) != nullptr)
+            name[strcspn(name, "\n")] = '\0';
+        fclose(comm);
+    }
+    return name[0] != '\0' ? holder + " (" + name + ")" : holder;
+}
+
+// The device is published only while a source has something to serve, so a
+// missing device under the chip source means the machine has no sensor chip.
 int Fail(const char* path, status_t status) {
-    fprintf(stderr, "lm78: %s: %s\n", path, status_text(status));
+    const char* source = getenv("LM78_SOURCE");
+    bool chipSource = source == nullptr || strcmp(source, "auto") == 0;
+    if (status == B_ENTRY_NOT_FOUND && chipSource && strcmp(path, kDevicePath) == 0) {
+        fprintf(stderr, "lm78: no sensor chip found on this machine (LM78_SOURCE=simulated runs "
+                        "a simulated one)\n");
+        return 1;
+    }
+    std::string holder = status == B_BUSY ? Holder() : std::string();
+    if (!holder.empty())
+        fprintf(stderr, "lm78: %s: %s by process %s\n", path, status_text(status), holder.c_str());
+    else
+        fprintf(stderr, "lm78: %s: %s\n", path, status_text(status));
     return 1;
+}
+
+// A reading the machine has no input for.
+void PrintVolts(float volts) {
+    if (std::isnan(volts))
+        printf(" none");
+    else
+        printf(" %.9g", volts);
 }
 
 // Copies everything a read of path gives to standard output. With wholeReport,
@@ -47,10 +98,14 @@ int PrintReadings() {
     reader.Update();
     printf("volts");
     for (float volts : reader.volts)
-        printf(" %.9g", volts);
+        PrintVolts(volts);
     printf("\ntemps");
-    for (int32 degrees : reader.temps)
-        printf(" %d", static_cast<int>(degrees));
+    for (int32 degrees : reader.temps) {
+        if (degrees == Mlm78::kMissingTemperature)
+            printf(" none");
+        else
+            printf(" %d", static_cast<int>(degrees));
+    }
     printf("\nfans");
     for (int32 rpm : reader.fans)
         printf(" %d", static_cast<int>(rpm));
@@ -66,10 +121,11 @@ int main(int argc, char** argv) {
     if (argc == 2 && strcmp(argv[1], "--readings") == 0)
         return PrintReadings();
     if (argc == 2 && strcmp(argv[1], "--explain") == 0) {
-        // Opening the sources also shows whether the device itself can open.
-        BFile device(kDevicePath, B_READ_ONLY);
-        if (device.InitCheck() != B_OK && device.InitCheck() != B_BUSY)
-            return Fail(kDevicePath, device.InitCheck());
+        // Opening the device first shows whether it can open at all; it is
+        // closed again so that the description names another holder only.
+        status_t status = BFile(kDevicePath, B_READ_ONLY).InitCheck();
+        if (status != B_OK && status != B_BUSY)
+            return Fail(kDevicePath, status);
         return Copy(kSourcesPath, false);
     }
     fprintf(stderr, "usage: lm78 [--readings | --explain]\n");

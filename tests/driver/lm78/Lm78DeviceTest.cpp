@@ -230,7 +230,8 @@ TEST_F(Lm78DeviceTest, SimulatedChipGivesPlausibleReadings) {
     const std::string report = ReadAll(device);
     EXPECT_TRUE(std::regex_match(report, std::regex("lm78 [0-9]+\n(IN[0-8]: -?[0-9]+\n){9}"
                                                     "(TEMP[0-2]: -?[0-9]+\n){3}"
-                                                    "(FAN[0-2]: -?[0-9]+\n){3}")))
+                                                    "(FAN[0-1]: -?[0-9]+\n){2}"
+                                                    "FAN2: none\n")))
         << report;
     device.Unset();
 

@@ -80,29 +80,40 @@ TEST(RegisterReadings, VoltagesComeBackAsNearAsAnyReadingCan) {
     }
 }
 
-TEST(RegisterReadings, AMissingVoltageReadsNearestZeroVolts) {
-    for (int line = 0; line < kVoltageLines; line++) {
+// A line the machine has no input for carries the driver's marker, never a
+// made-up reading, and the reader stores it as missing.
+TEST(RegisterReadings, AMissingInputIsMarkedAndReadAsMissing) {
+    for (int line = 0; line < kReportLines; line++) {
         SCOPED_TRACE(LineLabel(line));
-        Readings readings = ThroughReader(OnlyLine(line, false, 0));
-        float shown = readings.volts[kVoltageSlots[line]];
-        EXPECT_LE(std::fabs(shown), BestError(line, 0) + 1e-6);
-        EXPECT_LT(std::fabs(shown), 0.05) << "a missing -12 V rail must not show -13.9v";
+        Measurements measurements = OnlyLine(line, false, 0);
+        for (int other = 0; other < kReportLines; other++)
+            measurements.present[other] = other != line;
+        char report[1024];
+        ssize_t length = FormatReport("lm78 656", measurements, report, sizeof(report));
+        const std::string text(report, static_cast<size_t>(length));
+        EXPECT_NE(text.find("\n" + std::string(LineLabel(line)) + ": none\n"), std::string::npos)
+            << text;
+        Readings readings = ThroughReader(measurements);
+        if (line < kFirstTemperatureLine)
+            EXPECT_TRUE(std::isnan(readings.volts[kVoltageSlots[line]]));
+        else if (line < kFirstFanLine)
+            EXPECT_EQ(readings.temps[kTemperatureSlots[line - kFirstTemperatureLine]],
+                      Mlm78::kMissingTemperature);
+        else
+            EXPECT_EQ(readings.fans[line - kFirstFanLine], -1);
     }
 }
 
-TEST(RegisterReadings, TemperaturesRoundToWholeDegreesAndMissingOnesAreZero) {
+TEST(RegisterReadings, TemperaturesRoundToWholeDegrees) {
     struct Case {
-        bool present;
         double degrees;
         int32 shown;
     };
-    const Case cases[] = {{true, 41.4, 41}, {true, 41.5, 42}, {true, -3.6, -4},
-                          {true, 0, 0},     {false, 77, 0},   {true, 1e12, INT32_MAX}};
+    const Case cases[] = {{41.4, 41}, {41.5, 42}, {-3.6, -4}, {0, 0}, {1e12, INT32_MAX}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.degrees);
         for (int t = 0; t < kTemperatureLines; t++) {
-            Readings readings =
-                ThroughReader(OnlyLine(kFirstTemperatureLine + t, c.present, c.degrees));
+            Readings readings = ThroughReader(OnlyLine(kFirstTemperatureLine + t, true, c.degrees));
             EXPECT_EQ(readings.temps[kTemperatureSlots[t]], c.shown);
         }
     }

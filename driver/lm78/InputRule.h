@@ -1,0 +1,65 @@
+#ifndef LM78_INPUT_RULE_H
+#define LM78_INPUT_RULE_H
+
+#include "Registers.h"
+
+struct sensors_chip_name;
+struct sensors_feature;
+struct sensors_subfeature;
+
+namespace BPrivate::Lm78 {
+
+// What a chip is to the report, by its driver's name.
+enum class ChipRole {
+    kProcessor,         // the processor's own sensor: coretemp, k10temp, cpu_thermal, ...
+    kSuperIo,           // a board's monitor chip: nct6775, it87, the LM78 family, ...
+    kController,        // a laptop's or board's embedded controller: thinkpad, dell_smm, ...
+    kBoard,             // any other chip on the board, such as an ADC or a fan controller
+    kProcessorFallback, // acpitz, for the processor only when no processor chip reads
+    kNotUsed,           // graphics, batteries, drives, wifi, power meters
+};
+
+const char* RoleText(ChipRole role);
+
+// One input the rule gave a line, and the step of the rule that gave it.
+struct ChosenInput {
+    const sensors_chip_name* chip;
+    const sensors_feature* feature;
+    const sensors_subfeature* input;
+    const char* reason;
+};
+
+// Which input feeds which line of the report, by one ranked rule, the same
+// whatever order the kernel numbered the chips in:
+//
+// - Temperatures fill the top row (TEMP1), then the middle (TEMP0), then the
+//   bottom (TEMP2). First the processor's own reading, one per socket, socket
+//   0 on top: coretemp "Package id N", k10temp Tctl (else Tdie), zenpower
+//   Tdie (else Tctl), cpu_thermal and the like; acpitz only when none of those
+//   reads. Then the board chip (a super-I/O chip, else an embedded
+//   controller, else another board chip): inputs labelled as the system, the
+//   board or ambient first, then its processor socket input (CPUTIN), then
+//   the others, then auxiliary inputs (AUXTIN), then inputs that repeat the
+//   processor's reading (an embedded controller's "CPU", PECI).
+// - Fans: the fans of the board's chips, those that turn (or have a label)
+//   first, then headers that read 0 rpm and have no label.
+// - Voltages: a line takes only the rail its label names (+12V on IN4, +5V on
+//   IN3, -12V on IN5, -5V on IN6, and Vcore, +3.3V, 5VSB, Vbat on the lines
+//   the LM78 has them on), and only when the reading fits the line's 8-bit
+//   register. An unlabelled channel feeds no line, except on the LM78 family,
+//   whose channels are the report's lines.
+// - A temperature at or below 0 or above 125 degrees is not connected; an
+//   input sensors.conf ignores is never seen. Graphics chips, batteries,
+//   drives, wifi chips and power meters feed no line.
+// - Among chips of one role the order is their name's (bus and address),
+//   never the hwmon number.
+//
+// Lines no input fits keep a null chip: the machine has no such input.
+void ChooseInputs(ChosenInput (&lines)[kReportLines]);
+
+// The role of a detected chip.
+ChipRole RoleOf(const sensors_chip_name* chip);
+
+} // namespace BPrivate::Lm78
+
+#endif // LM78_INPUT_RULE_H
