@@ -38,9 +38,9 @@ std::string ReadPath(const char* path) {
 
 const char kLm78Report[] = "lm78 656\n"
                            "IN0: 112\nIN1: 100\nIN2: 206\nIN3: 187\nIN4: 198\nIN5: 37\nIN6: 45\n"
-                           "IN7: 0\nIN8: 0\n"
-                           "TEMP0: 45\nTEMP1: 50\nTEMP2: 52\n"
-                           "FAN0: 225\nFAN1: 0\nFAN2: 255\n";
+                           "IN7: none\nIN8: none\n"
+                           "TEMP0: 45\nTEMP1: 50\nTEMP2: none\n"
+                           "FAN0: 225\nFAN1: 0\nFAN2: none\n";
 
 class SensorsSourceTest : public ::testing::Test {
 protected:
@@ -63,9 +63,13 @@ protected:
         ASSERT_TRUE(child.Started());
         std::string message = child.Message(60000);
         int status = child.Wait(60000);
-        if (status == kNamespaceRefused)
+        if (status == kNamespaceRefused) {
+            // Root may always make the namespaces, as CI runs: a refusal there
+            // is a fault, not a reason to skip.
+            ASSERT_NE(geteuid(), 0u) << message;
             GTEST_SKIP() << "this machine refuses a private user and mount namespace (" << message
                          << "); the libsensors source is not tested here";
+        }
         EXPECT_EQ(status, 0) << "the checks in the fake tree failed (see above)";
     }
 
@@ -81,19 +85,28 @@ TEST_F(SensorsSourceTest, TheChipsInputsAreServedAsRegisterReadings) {
     });
 }
 
-TEST_F(SensorsSourceTest, TheSourcesPathNamesTheChipAndInputOfEachLine) {
+TEST_F(SensorsSourceTest, TheSourcesPathNamesTheChipsAndTheInputOfEachLineAndWhy) {
     RunInFakeTree([] {
         AddBoard();
         std::string text = ReadPath("/dev/misc/lm78-sources");
-        EXPECT_NE(text.find("source: libsensors chip lm78-isa-0290\n"), std::string::npos) << text;
-        EXPECT_NE(text.find("IN4: lm78-isa-0290 in4 \"in4\"\n"), std::string::npos) << text;
-        EXPECT_NE(text.find("IN7: missing\n"), std::string::npos) << text;
-        EXPECT_NE(text.find("TEMP1: coretemp-isa-0000 temp1 \"Package id 0\"\n"), std::string::npos)
-            << text;
-        EXPECT_NE(text.find("FAN2: missing\n"), std::string::npos) << text;
+        const char* const lines[] = {
+            "source: libsensors\n",
+            "chip: lm78-isa-0290, the board's monitor chip\n",
+            "chip: coretemp-isa-0000, the processor\n",
+            "IN4: lm78-isa-0290 in4 \"in4\", the LM78's own channel for this line\n",
+            "IN7: none\n",
+            "TEMP1: coretemp-isa-0000 temp1 \"Package id 0\", the processor\n",
+            "TEMP0: lm78-isa-0290 temp1 \"temp1\", another board temperature\n",
+            "FAN2: none\n",
+        };
+        for (const char* line : lines)
+            EXPECT_NE(text.find(line), std::string::npos) << line << text;
+        EXPECT_EQ(text.find("in use by"), std::string::npos) << "nobody holds the device";
     });
 }
 
+// A rail goes to the line its label names; an unlabelled channel of the LM78
+// family is the line of its number.
 TEST_F(SensorsSourceTest, LabelsChooseTheLinesOfVoltageInputs) {
     RunInFakeTree([] {
         AddChip("hwmon0", {"w83781d",
@@ -106,11 +119,39 @@ TEST_F(SensorsSourceTest, LabelsChooseTheLinesOfVoltageInputs) {
         BFile device(kDevice, B_READ_ONLY);
         ASSERT_EQ(device.InitCheck(), B_OK);
         std::string report = ReadDevice(device);
-        EXPECT_EQ(report.rfind("w83781d\nIN0: 100\nIN1: 0\nIN2: 0\nIN3: 187\nIN4: 198\nIN5: 271\n"
-                               "IN6: 45\nIN7: 0\nIN8: 0\n",
+        EXPECT_EQ(report.rfind("w83781d\nIN0: none\nIN1: none\nIN2: 100\nIN3: 187\nIN4: 198\n"
+                               "IN5: none\nIN6: 45\nIN7: none\nIN8: none\n",
                                0),
                   0u)
             << report;
+    });
+}
+
+// sensors.conf names, scales and hides inputs, and the rule takes them as
+// the configuration leaves them: the file replaces the system's own.
+TEST_F(SensorsSourceTest, SensorsConfLabelsComputesAndIgnoresAreHonoured) {
+    const std::string config = folder.Write("sensors.conf", "chip \"nct6775-*\"\n"
+                                                            "    label in1 \"+12V\"\n"
+                                                            "    compute in1 @*12, @/12\n"
+                                                            "    label in5 \"-12V\"\n"
+                                                            "    ignore temp1\n");
+    RunInFakeTree([&] {
+        setenv("LM78_SENSORS_CONFIG", config.c_str(), 1);
+        AddMachine(*FindMachine("Intel desktop"));
+        BFile device(kDevice, B_READ_ONLY);
+        ASSERT_EQ(device.InitCheck(), B_OK);
+        std::string report = ReadDevice(device);
+        // 1.01 V measured, 12.12 V computed: register 200 of the +12 V line.
+        EXPECT_NE(report.find("IN4: 200\n"), std::string::npos) << report;
+        // A -12 V label on a channel that reads 0.84 V does not fit the line.
+        EXPECT_NE(report.find("IN5: none\n"), std::string::npos) << report;
+        // SYSTIN is ignored: the socket's input moves up, and nothing follows
+        // it but the auxiliary input.
+        EXPECT_NE(report.find("TEMP0: 39\nTEMP1: 52\nTEMP2: 93\n"), std::string::npos) << report;
+        std::string text = ReadPath("/dev/misc/lm78-sources");
+        EXPECT_NE(text.find("IN4: nct6775-isa-0290 in1 \"+12V\", the rail its label names\n"),
+                  std::string::npos)
+            << text;
     });
 }
 
@@ -119,9 +160,10 @@ TEST_F(SensorsSourceTest, AChipWithOnlyTemperaturesIsUsedWhenNoneHasMore) {
         AddChip("hwmon0", CoretempChip(0, 50, 52));
         BFile device(kDevice, B_READ_ONLY);
         ASSERT_EQ(device.InitCheck(), B_OK);
-        EXPECT_EQ(ReadDevice(device), "lm78 0\nIN0: 0\nIN1: 0\nIN2: 0\nIN3: 0\nIN4: 0\nIN5: 271\n"
-                                      "IN6: 204\nIN7: 0\nIN8: 0\nTEMP0: 50\nTEMP1: 52\nTEMP2: 51\n"
-                                      "FAN0: 255\nFAN1: 255\nFAN2: 255\n");
+        EXPECT_EQ(ReadDevice(device), "lm78 0\nIN0: none\nIN1: none\nIN2: none\nIN3: none\n"
+                                      "IN4: none\nIN5: none\nIN6: none\nIN7: none\nIN8: none\n"
+                                      "TEMP0: none\nTEMP1: 50\nTEMP2: none\n"
+                                      "FAN0: none\nFAN1: none\nFAN2: none\n");
     });
 }
 
@@ -146,15 +188,82 @@ TEST_F(SensorsSourceTest, ReadingsAreFreshAndARenumberedChipIsFoundAgain) {
         // The kernel numbers the chip anew, as after a module reload.
         ASSERT_EQ(rename("/sys/class/hwmon/hwmon0", "/sys/class/hwmon/hwmon5"), 0);
         std::string lost = ReadDevice(device);
-        EXPECT_NE(lost.find("IN0: 0\n"), std::string::npos) << lost;
-        EXPECT_NE(lost.find("TEMP0: 0\n"), std::string::npos) << "not a stale value: " << lost;
-        EXPECT_NE(lost.find("FAN0: 255\n"), std::string::npos) << lost;
+        EXPECT_NE(lost.find("IN0: none\n"), std::string::npos) << lost;
+        EXPECT_NE(lost.find("TEMP0: none\n"), std::string::npos) << "not a stale value: " << lost;
+        EXPECT_NE(lost.find("FAN0: none\n"), std::string::npos) << lost;
         EXPECT_NE(lost.find("TEMP1: 50\n"), std::string::npos) << "the CPU chip still reads";
 
         std::string found = ReadDevice(device);
         EXPECT_NE(found.find("IN0: 112\n"), std::string::npos) << found;
         EXPECT_NE(found.find("TEMP0: 47\n"), std::string::npos) << found;
         EXPECT_NE(found.find("FAN0: 225\n"), std::string::npos) << found;
+    });
+}
+
+// An input that goes away leaves its own line missing, and no other input
+// moves into it; when it returns it shows on that line again.
+TEST_F(SensorsSourceTest, AVanishedInputReturnsToItsOwnLine) {
+    RunInFakeTree([] {
+        AddMachine(*FindMachine("two-socket server with a board chip"));
+        BFile device(kDevice, B_READ_ONLY);
+        ASSERT_EQ(device.InitCheck(), B_OK);
+        const std::string before = ReadDevice(device);
+        ASSERT_NE(before.find("FAN0: 161\nFAN1: 173\nFAN2: 0\n"), std::string::npos) << before;
+
+        const std::string fan = "/sys/class/hwmon/hwmon0/fan2_input";
+        ASSERT_EQ(rename(fan.c_str(), "/sys/class/fake-devices/fan2_input"), 0);
+        for (int read = 0; read < 3; read++) {
+            SCOPED_TRACE(read);
+            const std::string away = ReadDevice(device);
+            EXPECT_NE(away.find("FAN0: none\nFAN1: 173\nFAN2: 0\n"), std::string::npos) << away;
+            EXPECT_NE(away.find("TEMP1: 44\n"), std::string::npos) << away;
+        }
+
+        ASSERT_EQ(rename("/sys/class/fake-devices/fan2_input", fan.c_str()), 0);
+        // The source looks again for an input that is away every few seconds.
+        std::string back;
+        for (int tries = 0; tries < 80; tries++) {
+            back = ReadDevice(device);
+            if (back.find("FAN0: none") == std::string::npos)
+                break;
+            usleep(100000);
+        }
+        EXPECT_EQ(back, before);
+    });
+}
+
+// Losing the board's chip takes only its own lines: the processor's line
+// reads on, and the board's lines return when the chip does.
+TEST_F(SensorsSourceTest, TheProcessorsLineHoldsWhileTheBoardChipIsAway) {
+    RunInFakeTree([] {
+        AddMachine(*FindMachine("Dell laptop"));
+        BFile device(kDevice, B_READ_ONLY);
+        ASSERT_EQ(device.InitCheck(), B_OK);
+        const std::string before = ReadDevice(device);
+        ASSERT_NE(before.find("TEMP0: 38\nTEMP1: 62\nTEMP2: 40\n"), std::string::npos) << before;
+
+        ASSERT_EQ(rename("/sys/class/hwmon/hwmon2", "/sys/class/fake-devices/away"), 0);
+        WriteText("/sys/class/hwmon/hwmon1/temp1_input", "64000\n");
+        for (int read = 0; read < 3; read++) {
+            SCOPED_TRACE(read);
+            const std::string away = ReadDevice(device);
+            EXPECT_NE(away.find("TEMP0: none\nTEMP1: 64\nTEMP2: none\nFAN0: none\nFAN1: none\n"),
+                      std::string::npos)
+                << away;
+        }
+
+        // It comes back under another number, as after a module reload.
+        ASSERT_EQ(rename("/sys/class/fake-devices/away", "/sys/class/hwmon/hwmon7"), 0);
+        std::string back;
+        for (int tries = 0; tries < 80; tries++) {
+            back = ReadDevice(device);
+            if (back.find("TEMP0: none") == std::string::npos)
+                break;
+            usleep(100000);
+        }
+        EXPECT_NE(back.find("TEMP0: 38\nTEMP1: 64\nTEMP2: 40\nFAN0: 233\nFAN1: 218\n"),
+                  std::string::npos)
+            << back;
     });
 }
 

@@ -79,6 +79,12 @@ public:
             return true;
         });
     }
+    // Whether the middle temperature line shows nothing at all.
+    bool MiddleLineBlank() {
+        const std::vector<uint32_t> line = x->ReadScreen(kLeft + 2, kTop + 17, 26, 12);
+        return std::all_of(line.begin(), line.end(),
+                           [](uint32_t pixel) { return (pixel & 0xffffff) == 0; });
+    }
     bool WaitUntilMiddleLineShows(int degrees, int timeoutMs = kWait) {
         return E2e::WaitUntil([&] { return MiddleLineShows(degrees); }, timeoutMs);
     }
@@ -141,19 +147,22 @@ TEST(Faults, AChipThatVanishesIsFoundAgainByNameWhenItReturns) {
     ASSERT_TRUE(m.Start({FAKE_CHIP_HOST, SORVANE}, ""));
     std::string line;
     ASSERT_TRUE(m.program->ReadLineStartingWith("", &line, kWait));
-    if (line.rfind("refused", 0) == 0)
+    if (line.rfind("refused", 0) == 0) {
+        // Root may always make the namespaces, as CI runs: a refusal there is
+        // a fault, not a reason to skip.
+        ASSERT_NE(geteuid(), 0u) << line;
         GTEST_SKIP() << "this machine refuses a private user and mount namespace (" << line
                      << "), so there is no fake chip to take away";
+    }
     ASSERT_EQ(line, "ready");
     // The fake chip reads 45 degrees at first.
     ASSERT_TRUE(m.WaitUntilMiddleLineShows(45)) << m.program->Stderr();
 
     m.program->WriteLine("vanish");
     ASSERT_TRUE(m.program->ReadLineStartingWith("ok", &line, kWait));
-    // With the chip gone its inputs read as nothing: 0 degrees, drawn in the
-    // colour of the cold end.
-    EXPECT_TRUE(m.WaitUntilMiddleLineShows(0)) << "the readouts kept the vanished chip's values";
-    EXPECT_FALSE(m.MiddleLineShows(45));
+    // With the chip gone its line is missing: blank, not a made-up reading.
+    EXPECT_TRUE(E2e::WaitUntil([&] { return m.MiddleLineBlank(); }, kWait))
+        << "the readouts kept the vanished chip's values";
     EXPECT_TRUE(m.program->Running()) << m.program->Stderr();
 
     m.program->WriteLine("return 57");

@@ -125,9 +125,11 @@ TEST_F(Lm78ToolTest, ADeviceThatCannotOpenIsAnErrorLineAndExitStatusOne) {
         {"no device, report", {}, false, "no such file or directory"},
         {"no device, readings", {"--readings"}, false, "no such file or directory"},
         {"no device, explain", {"--explain"}, false, "no such file or directory"},
-        {"device in use, report", {}, true, "device already in use"},
-        {"device in use, readings", {"--readings"}, true, "device already in use"},
+        {"device in use, report", {}, true, "device already in use by process "},
+        {"device in use, readings", {"--readings"}, true, "device already in use by process "},
     };
+    // The holder is this test's own process.
+    const std::string holderText = std::to_string(getpid()) + " (lm78_tool_test)";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.holdDevice)
@@ -141,7 +143,8 @@ TEST_F(Lm78ToolTest, ADeviceThatCannotOpenIsAnErrorLineAndExitStatusOne) {
         ToolRun run = RunTool(c.args);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, std::string("lm78: /dev/misc/lm78: ") + c.reason + "\n");
+        EXPECT_EQ(run.err, std::string("lm78: /dev/misc/lm78: ") + c.reason +
+                               (c.holdDevice ? holderText : std::string()) + "\n");
     }
 }
 
@@ -151,6 +154,8 @@ TEST_F(Lm78ToolTest, ExplainWorksWhileAnotherProgramHoldsTheDevice) {
     ToolRun run = RunTool({"--explain"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out.rfind("source: ", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find("\nin use by: " + std::to_string(getpid()) + "\n"), std::string::npos)
+        << run.out;
 }
 
 TEST_F(Lm78ToolTest, BadArgumentsPrintUsageAndExitTwo) {
