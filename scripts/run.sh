@@ -1,21 +1,24 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the monitor on this desktop. With
-# no display, runs it for a few seconds on a private Xvfb and saves a
-# screenshot. When this machine has no sensor chip, the simulated chip stands
-# in, and the terminal says so.
+# Installs what is missing, builds, and runs the monitor on this desktop, on
+# this machine's own sensor chips: where it has none, the monitor shows its
+# stop alert, as it would installed (LM78_SOURCE=simulated runs it on a
+# simulated chip). With no display, runs it for a few seconds on a private
+# Xvfb on the simulated chip, unless LM78_SOURCE says otherwise, and saves a
+# screenshot.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/setup.sh"
 "$here/scripts/build.sh" release >/dev/null
 bin="$here/build/release/bin"
 
-if [ -z "${LM78_SOURCE:-}" ] && ! "$bin/lm78" >/dev/null 2>&1; then
-    echo "run: no sensor chip found on this machine; using the simulated chip (LM78_SOURCE=simulated)"
-    export LM78_SOURCE=simulated
-fi
-
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
     exec "$bin/sorvane"
+fi
+
+# The screenshot shows what the window looks like, so it needs readings
+# wherever it is taken.
+if [ -z "${LM78_SOURCE:-}" ]; then
+    export LM78_SOURCE=simulated
 fi
 
 # No display: a private Xvfb, a short run, a screenshot.
@@ -39,7 +42,7 @@ if ! read -r -t 10 number <"$fifo"; then
 fi
 rm -f "$fifo"
 export DISPLAY=":$number"
-echo "run: no display; running on a private Xvfb ($DISPLAY) for a few seconds"
+echo "run: no display; running on a private Xvfb ($DISPLAY) for a few seconds, readings from LM78_SOURCE=$LM78_SOURCE"
 
 # A settings file that places the whole window on the screen, at (400, 300):
 # two little-endian singles.
@@ -50,7 +53,7 @@ app_pid=$!
 sleep 4
 shot="$here/build/sorvane-screenshot.png"
 import -window root -crop 215x47+400+300 +repage "$shot"
-echo "run: screenshot of the monitor saved to $shot"
+echo "run: screenshot of the monitor (readings from LM78_SOURCE=$LM78_SOURCE) saved to $shot"
 kill "$app_pid"
 wait "$app_pid" 2>/dev/null || true
 app_pid=""
