@@ -26,6 +26,19 @@ std::string ReadDevice(BFile& file) {
     return length < 0 ? std::string("<error>") : std::string(buffer, static_cast<size_t>(length));
 }
 
+// Reads until the report no longer holds text: the source looks again for an
+// input that is away every few seconds.
+std::string ReadUntilGone(BFile& device, const char* text) {
+    std::string report;
+    for (int tries = 0; tries < 80; tries++) {
+        report = ReadDevice(device);
+        if (report.find(text) == std::string::npos)
+            break;
+        usleep(100000);
+    }
+    return report;
+}
+
 std::string ReadPath(const char* path) {
     BFile file(path, B_READ_ONLY);
     if (file.InitCheck() != B_OK)
@@ -220,14 +233,7 @@ TEST_F(SensorsSourceTest, AVanishedInputReturnsToItsOwnLine) {
         }
 
         ASSERT_EQ(rename("/sys/class/fake-devices/fan2_input", fan.c_str()), 0);
-        // The source looks again for an input that is away every few seconds.
-        std::string back;
-        for (int tries = 0; tries < 80; tries++) {
-            back = ReadDevice(device);
-            if (back.find("FAN0: none") == std::string::npos)
-                break;
-            usleep(100000);
-        }
+        const std::string back = ReadUntilGone(device, "FAN0: none");
         EXPECT_EQ(back, before);
     });
 }
@@ -254,13 +260,7 @@ TEST_F(SensorsSourceTest, TheProcessorsLineHoldsWhileTheBoardChipIsAway) {
 
         // It comes back under another number, as after a module reload.
         ASSERT_EQ(rename("/sys/class/fake-devices/away", "/sys/class/hwmon/hwmon7"), 0);
-        std::string back;
-        for (int tries = 0; tries < 80; tries++) {
-            back = ReadDevice(device);
-            if (back.find("TEMP0: none") == std::string::npos)
-                break;
-            usleep(100000);
-        }
+        const std::string back = ReadUntilGone(device, "TEMP0: none");
         EXPECT_NE(back.find("TEMP0: 38\nTEMP1: 64\nTEMP2: 40\nFAN0: 233\nFAN1: 218\n"),
                   std::string::npos)
             << back;
