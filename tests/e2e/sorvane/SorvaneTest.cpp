@@ -232,6 +232,34 @@ TEST(Sorvane, WithoutASensorTheStopAlertComesFirstAndQuitEndsTheProgram) {
     EXPECT_EQ(m.ReadSettings(), LittleEndian({880, 718}));
 }
 
+// A machine with no sensor chip at all, such as a virtual machine, run the way
+// a user runs the monitor: the stop alert, and not a word on the terminal.
+TEST(Sorvane, OnAMachineWithoutASensorChipTheStopAlertShowsAndNothingIsPrinted) {
+    Monitor m;
+    ASSERT_SERVER(m);
+    m.program = std::make_unique<E2e::Process>(
+        std::vector<std::string>{FAKE_CHIP_HOST, "--machine", "virtual machine", SORVANE},
+        m.Environment(""), true);
+    std::string line;
+    ASSERT_TRUE(m.program->ReadLineStartingWith("", &line, kWait));
+    if (line.rfind("refused", 0) == 0) {
+        // Root may always make the namespaces, as CI runs: a refusal there is
+        // a fault, not a reason to skip.
+        ASSERT_NE(geteuid(), 0u) << line;
+        GTEST_SKIP() << "this machine refuses a private user and mount namespace (" << line << ")";
+    }
+    ASSERT_EQ(line, "ready");
+    const Window alert = m.x->WaitForWindow("Error", kWait);
+    ASSERT_NE(alert, None) << m.program->Stderr();
+    EXPECT_EQ(m.server.RunClient({"/usr/bin/xdotool", "windowfocus", "--sync",
+                                  std::to_string(alert), "key", "Return"}),
+              0);
+    EXPECT_TRUE(m.program->ReadLineStartingWith("exit", &line, kWait));
+    EXPECT_EQ(line, "exit 0");
+    EXPECT_EQ(m.program->Wait(kWait), 0);
+    EXPECT_EQ(m.program->Stderr(), "");
+}
+
 TEST(Sorvane, TerminationSignalsSaveThePosition) {
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(strsignal(signal));
