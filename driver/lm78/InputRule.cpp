@@ -6,13 +6,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <sensors/sensors.h>
+#include <string>
 
 namespace BPrivate::Lm78 {
 
 namespace {
 
-// The labels of a processor chip that carry the whole processor's reading,
-// in order of preference; none means its first temperature input does.
+// What the rule knows of a chip by its driver's name. For a processor chip,
+// the labels that carry the whole processor's reading, in order of
+// preference; without them, or without an input so labelled, its first
+// connected temperature does.
 struct ChipKind {
     const char* pattern; // a driver name, or a prefix when it ends in '*'
     ChipRole role;
@@ -354,14 +357,15 @@ private:
                          const char* label) {
                          if (!Connected(chip.chip, input))
                              return;
-                         int rank = 2; // without a package label: the first input
+                         // A processor without a whole-package sensor (a
+                         // Core 2's coretemp has cores only) gives its first.
+                         int rank = 2;
                          for (int p = 0; p < 2 && chip.kind != nullptr; p++) {
                              if (chip.kind->package[p] != nullptr &&
                                  StartsWith(label, chip.kind->package[p]))
                                  rank = std::min(rank, p);
                          }
-                         bool wantsLabel = chip.kind != nullptr && chip.kind->package[0] != nullptr;
-                         if ((wantsLabel && rank == 2) || rank >= bestRank)
+                         if (rank >= bestRank)
                              return;
                          best = feature;
                          bestInput = input;
@@ -401,7 +405,8 @@ private:
 
 } // namespace
 
-const char* RoleText(ChipRole role) {
+// What --explain says a chip is.
+static const char* RoleText(ChipRole role) {
     switch (role) {
     case ChipRole::kProcessor:
         return "the processor";
@@ -417,6 +422,13 @@ const char* RoleText(ChipRole role) {
         break;
     }
     return "not used (graphics, battery, drive, wifi or power meter)";
+}
+
+void DescribeChips(std::string& text) {
+    Chip chips[kMaxChips];
+    const int count = SortedChips(chips);
+    for (int i = 0; i < count; i++)
+        text += std::string("chip: ") + chips[i].name + ", " + RoleText(chips[i].role) + "\n";
 }
 
 ChipRole RoleOf(const sensors_chip_name* chip) {

@@ -3,6 +3,8 @@
 
 #include "Registers.h"
 
+#include <string>
+
 struct sensors_chip_name;
 struct sensors_feature;
 struct sensors_subfeature;
@@ -18,8 +20,6 @@ enum class ChipRole {
     kProcessorFallback, // acpitz, for the processor only when no processor chip reads
     kNotUsed,           // graphics, batteries, drives, wifi, power meters
 };
-
-const char* RoleText(ChipRole role);
 
 // One input the rule gave a line, and the step of the rule that gave it.
 struct ChosenInput {
@@ -56,6 +56,10 @@ struct ChosenInput {
 //
 // Lines no input fits keep a null chip: the machine has no such input.
 void ChooseInputs(ChosenInput (&lines)[kReportLines]);
+
+// Appends a line "chip: NAME, ROLE" for each detected chip, in the order the
+// rule asks them.
+void DescribeChips(std::string& text);
 
 // The role of a detected chip.
 ChipRole RoleOf(const sensors_chip_name* chip);

@@ -197,12 +197,7 @@ bool SensorsSource::Choose() {
         CopyText(input.label, sizeof(input.label), label);
         free(label);
     }
-    int index = 0;
-    char name[64];
-    while (const sensors_chip_name* chip = sensors_get_detected_chips(nullptr, &index)) {
-        ChipName(chip, name, sizeof(name));
-        fChips += std::string("chip: ") + name + ", " + RoleText(RoleOf(chip)) + "\n";
-    }
+    DescribeChips(fChips);
     return true;
 }
 

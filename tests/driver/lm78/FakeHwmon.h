@@ -191,6 +191,17 @@ inline const std::vector<FakeMachine>& Machines() {
     static const std::vector<FakeMachine> kMachines = {
         {"Intel desktop",
          {NuvotonChip("nct6775"), AcpitzChip(), CoretempChip(0, 52, 50), NvmeChip()}},
+        // A processor from before package sensors: its cores only.
+        {"Core 2 desktop",
+         {{"w83627ehf",
+           {"platform", "w83627ehf.656"},
+           {{"temp1", "35000", "SYSTIN"},
+            {"temp2", "40000", "CPUTIN"},
+            {"fan1", "1500", ""},
+            {"in0", "1250", ""}}},
+          {"coretemp",
+           {"platform", "coretemp.0"},
+           {{"temp2", "45000", "Core 0"}, {"temp3", "44000", "Core 1"}}}}},
         {"AMD desktop, nct6798",
          {AmdgpuChip({{"in0", "800", "vddgfx"}, {"fan1", "0", ""}}), NvmeChip(), K10tempChip(55),
           NuvotonChip("nct6798")}},
