@@ -1,5 +1,6 @@
 #include "x11/X11Backend.h"
 
+#include "storage/Syscall.h"
 #include "x11/OpenX11Display.h"
 #include "x11/X11Window.h"
 
@@ -373,6 +374,13 @@ X11Placement* X11Backend::FindPlacement(Window window) {
     return nullptr;
 }
 
+unsigned long X11Backend::NextSerial() {
+    XLockDisplay(fDisplay);
+    const unsigned long serial = NextRequest(fDisplay);
+    XUnlockDisplay(fDisplay);
+    return serial;
+}
+
 void X11Backend::Flush() {
     if (Lost())
         return;
@@ -465,7 +473,8 @@ bool X11Backend::OnConfigureNotify(XEvent& xevent, DisplayEvent* event) {
     // frame; the manager's own (synthetic) notice carries root coordinates.
     if (placement == nullptr || (placement->reparented && !configure.send_event))
         return false;
-    return RootPositionSeen(*placement, configure.x, configure.y, event);
+    return RootPositionSeen(*placement, configure.serial, configure.x, configure.y,
+                            configure.send_event, event);
 }
 
 bool X11Backend::OnExpose(XEvent& xevent, DisplayEvent*) {
@@ -489,26 +498,17 @@ bool X11Backend::OnReparentNotify(XEvent& xevent, DisplayEvent* event) {
     placement->reparented = reparent.parent != fRoot;
     // Back on the root when the window manager leaves, wherever it put us.
     if (!placement->reparented)
-        return RootPositionSeen(*placement, reparent.x, reparent.y, event);
+        return RootPositionSeen(*placement, reparent.serial, reparent.x, reparent.y, false, event);
     return false;
 }
 
-bool X11Backend::RootPositionSeen(X11Placement& placement, int32 x, int32 y, DisplayEvent* event) {
-    if (placement.TakePending(x, y))
+bool X11Backend::RootPositionSeen(X11Placement& placement, unsigned long serial, int32 x, int32 y,
+                                  bool byManager, DisplayEvent* event) {
+    if (!placement.position.Reported(serial, x, y, byManager, Syscall::MonotonicTime()))
         return false;
-    // A window manager may put the window elsewhere than asked (openbox keeps
-    // part of it on screen): its answer to our request is not the user's
-    // move, and the frame stays as MoveTo set it.
-    if (placement.pendingCount > 0) {
-        placement.DropPending(1);
-        placement.knownX = x;
-        placement.knownY = y;
-        return false;
-    }
-    if (x == placement.knownX && y == placement.knownY)
-        return false;
-    placement.knownX = x;
-    placement.knownY = y;
+    // Until the window shows, its frame is what the program set: a stored
+    // position beyond the screen stays as it is until the placement rule
+    // pulls it in.
     if (!placement.shown)
         return false;
     int32 originX, originY;

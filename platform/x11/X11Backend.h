@@ -3,10 +3,10 @@
 
 #include "display/DisplayBackend.h"
 #include "kernel/Waiter.h"
+#include "x11/X11PositionTracker.h"
 
 #include <X11/Xlib.h>
 
-#include <algorithm>
 #include <array>
 #include <atomic>
 #include <mutex>
@@ -36,8 +36,6 @@ struct X11Atoms {
 // Where the display thread keeps track of one window. The backend's window
 // lock guards it; the window's own thread changes it through the backend.
 struct X11Placement {
-    static constexpr int32 kPendingMoves = 8;
-
     Window window = None;
     X11Window* owner = nullptr; // answers the window's exposes
     uint64 id = 0;
@@ -45,40 +43,7 @@ struct X11Placement {
     int32 height = 1;
     bool shown = false;
     bool reparented = false; // a window manager framed it
-    // Root positions sent to X whose ConfigureNotify has not come back yet:
-    // those notifications echo our own moves, not the user's.
-    int32 pendingX[kPendingMoves];
-    int32 pendingY[kPendingMoves];
-    int32 pendingCount = 0;
-    // The root position X has last been told or has last reported.
-    int32 knownX = 0;
-    int32 knownY = 0;
-
-    // Remembers a move sent to X; the oldest is forgotten when full.
-    void AddPending(int32 x, int32 y) {
-        if (pendingCount == kPendingMoves)
-            DropPending(1);
-        pendingX[pendingCount] = x;
-        pendingY[pendingCount] = y;
-        pendingCount++;
-    }
-    // Forgets the oldest count moves.
-    void DropPending(int32 count) {
-        std::copy(pendingX + count, pendingX + pendingCount, pendingX);
-        std::copy(pendingY + count, pendingY + pendingCount, pendingY);
-        pendingCount -= count;
-    }
-    // The position of a pending move, and with it the moves before; false
-    // when no pending move went there.
-    bool TakePending(int32 x, int32 y) {
-        for (int32 i = 0; i < pendingCount; i++) {
-            if (pendingX[i] == x && pendingY[i] == y) {
-                DropPending(i + 1);
-                return true;
-            }
-        }
-        return false;
-    }
+    X11PositionTracker position;
 };
 
 // One connection to an X server for all windows. Window threads send their
@@ -123,6 +88,9 @@ public:
     // The application's icons as _NET_WM_ICON wants them; empty when none.
     void ApplyIcons(Window window);
 
+    // The serial of the next request, or of an earlier one when other
+    // threads send theirs first.
+    unsigned long NextSerial();
     // Sends what a window thread queued. Requests that waited for a reply may
     // have read events into Xlib's queue behind the display thread's back, so
     // the display thread is woken when any wait there.
@@ -163,8 +131,10 @@ private:
     bool OnKeyPress(XEvent& xevent, DisplayEvent* event);
     bool OnButtonPress(XEvent& xevent, DisplayEvent* event);
     bool OnScreenChange(XEvent& xevent, DisplayEvent* event);
-    // Reports a root position of the window as a move unless it echoes ours.
-    bool RootPositionSeen(X11Placement& placement, int32 x, int32 y, DisplayEvent* event);
+    // Reports a root position of the window as a move unless it answers one
+    // of the window's own requests.
+    bool RootPositionSeen(X11Placement& placement, unsigned long serial, int32 x, int32 y,
+                          bool byManager, DisplayEvent* event);
     X11Placement* FindPlacement(Window window); // the window lock is held
     void ReadScreenFrame();
     void BeginTrap();

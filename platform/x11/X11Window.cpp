@@ -1,5 +1,7 @@
 #include "x11/X11Window.h"
 
+#include "storage/Syscall.h"
+
 #include <InterfaceDefs.h>
 
 #include <X11/Xatom.h>
@@ -73,8 +75,7 @@ X11Window::X11Window(X11Backend& backend, const DisplayWindowSpec& spec)
     fPlacement.id = spec.id;
     fPlacement.width = fWidth;
     fPlacement.height = fHeight;
-    fPlacement.knownX = fRootX;
-    fPlacement.knownY = fRootY;
+    fPlacement.position.Reset(fRootX, fRootY);
     backend.AddPlacement(&fPlacement);
 
     SetProperties(spec);
@@ -177,17 +178,30 @@ void X11Window::MoveTo(BPoint leftTop) {
     fBackend.ScreenOrigin(&originX, &originY);
     fRootX = ToXCoordinate(leftTop.x + float(originX));
     fRootY = ToXCoordinate(leftTop.y + float(originY));
-    fBackend.WithPlacement(&fPlacement, [this](X11Placement& placement) {
-        if (placement.knownX == fRootX && placement.knownY == fRootY && placement.pendingCount == 0)
-            return;
-        placement.AddPending(fRootX, fRootY);
-        placement.knownX = fRootX;
-        placement.knownY = fRootY;
+    bool needed = false;
+    fBackend.WithPlacement(&fPlacement, [&](X11Placement& placement) {
+        needed = placement.position.MoveNeeded(fRootX, fRootY);
     });
-    XMoveWindow(fDisplay, fWindow, fRootX, fRootY);
+    // A move to where the window stands gets no answer from the server.
+    if (needed) {
+        ExpectAnswer(true);
+        XMoveWindow(fDisplay, fWindow, fRootX, fRootY);
+    }
     if (!fVisible)
         WriteSizeHints();
     fBackend.Flush();
+}
+
+void X11Window::ExpectAnswer(bool move) {
+    const unsigned long serial = fBackend.NextSerial();
+    const bigtime_t now = Syscall::MonotonicTime();
+    fBackend.WithPlacement(&fPlacement, [&](X11Placement& placement) {
+        X11PositionTracker& position = placement.position;
+        if (move)
+            position.Sent(serial, fRootX, fRootY, now);
+        else
+            position.Sent(serial, position.X(), position.Y(), now);
+    });
 }
 
 void X11Window::ResizeTo(int32 width, int32 height) {
@@ -212,6 +226,7 @@ void X11Window::ResizeTo(int32 width, int32 height) {
     // The hints first: a window manager holding the old minimum and maximum
     // would refuse the new size.
     WriteSizeHints();
+    ExpectAnswer(false);
     XResizeWindow(fDisplay, fWindow, unsigned(width), unsigned(height));
     fBackend.Flush();
 }

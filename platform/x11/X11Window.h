@@ -38,6 +38,10 @@ public:
 private:
     void SetProperties(const DisplayWindowSpec& spec);
     void WriteSizeHints();
+    // Notes the configure request about to go out, so that its answer is not
+    // taken for a move: a move asks for (fRootX, fRootY), a resize for the
+    // position the window has.
+    void ExpectAnswer(bool move);
 
     X11Backend& fBackend;
     ::Display* fDisplay;

@@ -1,10 +1,9 @@
-// The monitor under faults, as a user sees it on a real X server: the report
-// file deleted and written again, a report of garbage, the sensor chip gone
-// and back, the settings folder unwritable at quit. Nothing crashes, nothing
-// is lost: the readouts keep the last values they had and follow the source
-// once it is back, and the program ends with status 0 as after any quit.
-// (SIGTERM and a killed X server are shown in the monitor's own end-to-end
-// tests: the position is saved, one line on standard error, status 0.)
+// The monitor's sensor source under faults, as a user sees it on a real X
+// server: the report file deleted and written again, a report of garbage, the
+// sensor chip gone and back. Nothing crashes, nothing is lost: the readouts
+// keep the last values they had and follow the source once it is back, and
+// the program ends with status 0 as after any quit. (The table of faults of
+// the settings file, the window and the session is FaultTableTest.cpp.)
 // GoogleTest before Xlib, whose macros (Bool, None) would clash with it.
 #include <gtest/gtest.h>
 
@@ -174,37 +173,6 @@ TEST(Faults, AChipThatVanishesIsFoundAgainByNameWhenItReturns) {
     EXPECT_TRUE(m.program->ReadLineStartingWith("exit", &line, kWait));
     EXPECT_EQ(line, "exit 0");
     EXPECT_EQ(m.program->Wait(kWait), 0);
-}
-
-// Starts the monitor with no settings file, spoils the settings folder while
-// it runs, and closes it: the save fails unnoticed, as any quit ends.
-void QuitWithSpoiledSettingsFolder(void (*spoil)(const std::string& folder)) {
-    Monitor m;
-    ASSERT_SERVER(m);
-    ASSERT_TRUE(m.Start({SORVANE}, "simulated"));
-    ASSERT_EQ(unlink(m.SettingsPath().c_str()), 0);
-    const std::string folder = m.home.ConfigHome();
-    spoil(folder);
-    EXPECT_EQ(m.Close(), 0) << m.program->Stderr();
-    EXPECT_EQ(m.program->Stderr(), "") << "a failed save is not reported";
-    struct stat info;
-    EXPECT_NE(stat(m.SettingsPath().c_str(), &info), 0);
-    chmod(folder.c_str(), 0700);
-}
-
-TEST(Faults, AFileInTheSettingsFoldersPlaceAtQuitStillEndsWithStatusZero) {
-    QuitWithSpoiledSettingsFolder([](const std::string& folder) {
-        ASSERT_EQ(rmdir(folder.c_str()), 0);
-        std::ofstream(folder) << "not a folder\n";
-    });
-}
-
-TEST(Faults, ASettingsFolderWithoutWritePermissionAtQuitStillEndsWithStatusZero) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not hold for root; the file in the folder's place shows "
-                        "the same for every user";
-    QuitWithSpoiledSettingsFolder(
-        [](const std::string& folder) { ASSERT_EQ(chmod(folder.c_str(), 0500), 0); });
 }
 
 } // namespace

@@ -332,6 +332,11 @@ void XServer::KillServer() {
         fServer->Kill();
 }
 
+void XServer::KillWindowManager() {
+    if (fWindowManager)
+        fWindowManager->Kill();
+}
+
 std::vector<std::string> XServer::Environment(const TestHome& home) const {
     std::vector<std::string> env;
     for (char** entry = environ; *entry != nullptr; entry++) {

@@ -136,6 +136,8 @@ public:
     pid_t ServerPid() const { return fServer ? fServer->Pid() : -1; }
     // Ends the server at once, as a crash would.
     void KillServer();
+    // Ends the window manager at once, as a crash would.
+    void KillWindowManager();
     // The test's environment with DISPLAY and the home's folders.
     std::vector<std::string> Environment(const TestHome& home) const;
     // Runs a client such as xrandr against the server; its exit status.

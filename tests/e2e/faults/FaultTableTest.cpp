@@ -1,0 +1,310 @@
+// The table of faults: each row is a fault or an odd input the monitor meets
+// on a real X server (what its settings path holds, its window moved by
+// someone else, a signal, a lost server or window manager, racing launches),
+// what happens while it runs, and what must hold afterwards: its exit status,
+// where its window stood, the settings file's bytes. Rows whose run under the
+// sanitizers adds nothing run in the release build only.
+// GoogleTest before Xlib, whose macros (Bool, None) would clash with it.
+#include <gtest/gtest.h>
+
+#include "E2eHarness.h"
+#include "MonitorRun.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using E2e::LittleEndian;
+
+constexpr int kWait = E2e::kMonitorWait;
+
+// The monitor's run for one row, and what a row does to it.
+class FaultRun : public E2e::MonitorRun {
+public:
+    using MonitorRun::MonitorRun;
+
+    // Starts the monitor with these environment entries over the run's own,
+    // and launches more copies at the same moment; waits for the window.
+    Window Start(const std::vector<std::string>& environment, int launches) {
+        std::vector<std::string> env = Environment("simulated");
+        for (const std::string& entry : environment) {
+            const std::string name = entry.substr(0, entry.find('=') + 1);
+            std::erase_if(env, [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+            env.push_back(entry);
+        }
+        program = std::make_unique<E2e::Process>(std::vector<std::string>{SORVANE}, env);
+        for (int i = 1; i < launches; i++)
+            others.push_back(
+                std::make_unique<E2e::Process>(std::vector<std::string>{SORVANE}, env));
+        window = x->WaitForWindow(E2e::kMonitorTitle, kWait);
+        return window;
+    }
+
+    // Moves the window as another client does. Under a window manager this
+    // is a request the manager carries out, as for a drag.
+    void MoveByAnotherClient(int left, int top) {
+        XMoveWindow(x->Connection(), window, left, top);
+        XSync(x->Connection(), False);
+        EXPECT_TRUE(WaitForPosition(left, top));
+    }
+
+    void SendDeleteWindow() { E2e::SendDeleteWindow(x->Connection(), window); }
+
+    // Every copy launched, the first among them.
+    std::vector<E2e::Process*> Copies() const {
+        std::vector<E2e::Process*> copies = {program.get()};
+        for (const auto& other : others)
+            copies.push_back(other.get());
+        return copies;
+    }
+
+    std::vector<std::unique_ptr<E2e::Process>> others;
+};
+
+struct Fault {
+    const char* name = "";
+    bool windowManager = false;
+    // Whether the run under the sanitizers can show more than the release run.
+    bool underSanitizers = false;
+    // What the home holds before the start, beyond an empty settings folder.
+    std::function<void(FaultRun&)> before = {};
+    // NAME=value entries over the run's environment.
+    std::vector<std::string> environment = {};
+    // Copies launched at the same moment.
+    int launches = 1;
+    // What happens once the window shows; it ends the program. Empty: a
+    // polite close, as from the window manager's close button.
+    std::function<void(FaultRun&)> act = {};
+    // Where the window shows at first.
+    int left = 880;
+    int top = 718;
+    int status = 0;
+    // The settings file's bytes at the end; empty: check says what holds.
+    std::vector<unsigned char> settings = {};
+    std::function<void(FaultRun&)> check = {};
+};
+
+void Settings(FaultRun& run, float left, float top) {
+    run.WriteSettings(LittleEndian({left, top}));
+}
+
+void Sleep(int ms) {
+    usleep(useconds_t(ms) * 1000);
+}
+
+// A save that fails goes unnoticed: no settings file, not a word.
+void NoSettingsFileAndNoWord(FaultRun& run) {
+    struct stat st;
+    EXPECT_NE(lstat(run.SettingsPath().c_str(), &st), 0) << "a settings file was written";
+    EXPECT_EQ(run.program->Stderr(), "") << "a failed save is not reported";
+}
+
+// Makes the settings folder unfit for a save while the monitor runs, then
+// closes it: the save fails unnoticed.
+std::function<void(FaultRun&)>
+SpoilSettingsFolderAndClose(void (*spoil)(const std::string& folder)) {
+    return [spoil](FaultRun& run) {
+        spoil(run.home.ConfigHome());
+        run.SendDeleteWindow();
+    };
+}
+
+// The window started at a stored place and moved once, after delayMs, by
+// another client.
+Fault MovedOnce(const char* name, bool windowManager, int delayMs, bool underSanitizers = false) {
+    return {.name = name,
+            .windowManager = windowManager,
+            .underSanitizers = underSanitizers,
+            .before = [](FaultRun& run) { Settings(run, 300, 200); },
+            .act =
+                [delayMs](FaultRun& run) {
+                    Sleep(delayMs);
+                    run.MoveByAnotherClient(500, 400);
+                    run.SendDeleteWindow();
+                },
+            .left = 300,
+            .top = 200,
+            .settings = LittleEndian({500, 400})};
+}
+
+const Fault kFaults[] = {
+    // A fresh account: no settings folder yet. The first quit makes it.
+    {.name = "NoSettingsFolderIsMadePrivateAtTheFirstQuit",
+     .underSanitizers = true,
+     .before = [](FaultRun& run) { ASSERT_EQ(rmdir(run.home.ConfigHome().c_str()), 0); },
+     .settings = LittleEndian({880, 718}),
+     .check =
+         [](FaultRun& run) {
+             struct stat st;
+             ASSERT_EQ(stat(run.home.ConfigHome().c_str(), &st), 0);
+             EXPECT_TRUE(S_ISDIR(st.st_mode));
+             EXPECT_EQ(st.st_mode & 077, 0u) << "the settings folder is open to others";
+         }},
+    {.name = "AFileInTheSettingsFoldersPlaceAtQuitIsNoFailure",
+     .act = SpoilSettingsFolderAndClose([](const std::string& folder) {
+         ASSERT_EQ(rmdir(folder.c_str()), 0);
+         std::ofstream(folder) << "not a folder\n";
+     }),
+     .check = NoSettingsFileAndNoWord},
+    {.name = "ASettingsFolderWithoutWritePermissionAtQuitIsNoFailure",
+     .act = SpoilSettingsFolderAndClose([](const std::string& folder) {
+         // Root writes anyway: a file in the folder's place shows the same
+         // for every user.
+         if (geteuid() == 0) {
+             ASSERT_EQ(rmdir(folder.c_str()), 0);
+             std::ofstream(folder) << "not a folder\n";
+         } else {
+             ASSERT_EQ(chmod(folder.c_str(), 0500), 0);
+         }
+     }),
+     .check =
+         [](FaultRun& run) {
+             NoSettingsFileAndNoWord(run);
+             chmod(run.home.ConfigHome().c_str(), 0700);
+         }},
+
+    // The window moved once by someone else is saved where it stands, also
+    // right after the start and when the start moved it to a stored place.
+    MovedOnce("AMoveByAnotherClientRightAfterTheStartIsSaved", false, 0, true),
+    MovedOnce("AMoveByAnotherClientASecondAfterTheStartIsSaved", false, 1000),
+    MovedOnce("AMoveThroughOpenboxRightAfterTheStartIsSaved", true, 0, true),
+    MovedOnce("AMoveThroughOpenboxASecondAfterTheStartIsSaved", true, 1000),
+    {.name = "AMoveFromTheFirstStartsCornerIsSaved",
+     .act =
+         [](FaultRun& run) {
+             run.MoveByAnotherClient(100, 50);
+             run.SendDeleteWindow();
+         },
+     .settings = LittleEndian({100, 50})},
+    // Nothing drifts: a start and a quit with no move between save what the
+    // last quit saved, here for a stored place that counts back from the
+    // limits.
+    {.name = "StartQuitAndStartAgainUnderOpenboxSaveTheSameBytes",
+     .windowManager = true,
+     .before = [](FaultRun& run) { Settings(run, 2000000 - 10, 2000000 - 10); },
+     .act =
+         [](FaultRun& run) {
+             run.SendDeleteWindow();
+             ASSERT_EQ(run.program->Wait(kWait), 0);
+             ASSERT_EQ(run.ReadSettings(), LittleEndian({870, 708}));
+             ASSERT_NE(run.Start({}, 1), None);
+             EXPECT_TRUE(run.WaitForPosition(870, 708));
+             run.SendDeleteWindow();
+         },
+     .left = 870,
+     .top = 708,
+     .settings = LittleEndian({870, 708})},
+
+    // What the monitor survived before: a logout's hangup, a killed server or
+    // window manager, a smaller screen, launches that race.
+    {.name = "AHangupUnderOpenboxSavesThePosition",
+     .windowManager = true,
+     .before = [](FaultRun& run) { Settings(run, 100, 100); },
+     .act = [](FaultRun& run) { run.program->Signal(SIGHUP); },
+     .left = 100,
+     .top = 100,
+     .settings = LittleEndian({100, 100})},
+    {.name = "AKilledServerUnderOpenboxSavesThePosition",
+     .windowManager = true,
+     .underSanitizers = true,
+     .before = [](FaultRun& run) { Settings(run, 100, 100); },
+     .act = [](FaultRun& run) { run.server.KillServer(); },
+     .left = 100,
+     .top = 100,
+     .settings = LittleEndian({100, 100}),
+     .check =
+         [](FaultRun& run) {
+             const std::string text = run.program->Stderr();
+             EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+         }},
+    {.name = "AKilledWindowManagerLeavesTheWindowWhereItStands",
+     .windowManager = true,
+     .before = [](FaultRun& run) { Settings(run, 300, 200); },
+     .act =
+         [](FaultRun& run) {
+             run.server.KillWindowManager();
+             EXPECT_TRUE(
+                 E2e::WaitUntil([&] { return run.x->TopLevelOf(run.window) == run.window; }, kWait))
+                 << "the window never came back to the root";
+             EXPECT_TRUE(run.WaitForPosition(300, 200));
+             run.MoveByAnotherClient(450, 350);
+             run.SendDeleteWindow();
+         },
+     .left = 300,
+     .top = 200,
+     .settings = LittleEndian({450, 350})},
+    {.name = "ASmallerScreenUnderOpenboxPullsTheWindowIn",
+     .windowManager = true,
+     .act =
+         [](FaultRun& run) {
+             ASSERT_TRUE(run.server.SetScreenSize(800, 600));
+             EXPECT_TRUE(run.WaitForPosition(800 - 1 - 143, 600 - 1 - 49));
+             run.SendDeleteWindow();
+         },
+     .settings = LittleEndian({656, 550})},
+    // Whichever copy wins shows the one window; the others end at once.
+    {.name = "RacingLaunchesShowOneWindow",
+     .underSanitizers = true,
+     .launches = 3,
+     .act =
+         [](FaultRun& run) {
+             const std::vector<E2e::Process*> copies = run.Copies();
+             auto running = [&] {
+                 return std::count_if(copies.begin(), copies.end(),
+                                      [](E2e::Process* copy) { return copy->Running(); });
+             };
+             EXPECT_TRUE(E2e::WaitUntil([&] { return running() <= 1; }, kWait));
+             EXPECT_EQ(running(), 1) << "no copy kept the window";
+             run.SendDeleteWindow();
+         }},
+};
+
+void PrintTo(const Fault& fault, std::ostream* out) {
+    *out << fault.name;
+}
+
+std::string FaultName(const testing::TestParamInfo<Fault>& info) {
+    return info.param.name;
+}
+
+class FaultTable : public testing::TestWithParam<Fault> {};
+
+INSTANTIATE_TEST_SUITE_P(Rows, FaultTable, testing::ValuesIn(kFaults), FaultName);
+
+TEST_P(FaultTable, WhatMustHoldAfterwardsHolds) {
+    const Fault& fault = GetParam();
+#ifdef SORVANE_SANITIZED
+    if (!fault.underSanitizers)
+        GTEST_SKIP() << "the release run shows all this row can show";
+#endif
+    E2e::XServerOptions options;
+    options.windowManager = fault.windowManager;
+    FaultRun run(options);
+    ASSERT_TRUE(run.server.Ready()) << run.server.Failure();
+    if (fault.before)
+        fault.before(run);
+    ASSERT_NE(run.Start(fault.environment, fault.launches), None) << run.program->Stderr();
+    EXPECT_TRUE(run.WaitForPosition(fault.left, fault.top));
+    if (fault.act)
+        fault.act(run);
+    else
+        run.SendDeleteWindow();
+    for (E2e::Process* copy : run.Copies())
+        EXPECT_EQ(copy->Wait(kWait), fault.status) << copy->Stderr();
+    if (!fault.settings.empty()) {
+        EXPECT_EQ(run.ReadSettings(), fault.settings);
+    }
+    if (fault.check)
+        fault.check(run);
+}
+
+} // namespace
