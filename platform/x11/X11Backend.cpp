@@ -518,6 +518,7 @@ bool X11Backend::RootPositionSeen(X11Placement& placement, unsigned long serial,
     *event = DisplayEvent();
     event->kind = DisplayEvent::kWindowMoved;
     event->window = placement.id;
+    event->moves = placement.moves;
     event->frame =
         BRect(left, top, left + float(placement.width - 1), top + float(placement.height - 1));
     return true;

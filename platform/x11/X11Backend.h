@@ -44,6 +44,7 @@ struct X11Placement {
     bool shown = false;
     bool reparented = false; // a window manager framed it
     X11PositionTracker position;
+    uint64 moves = 0; // the moves the program asked for so far
 };
 
 // One connection to an X server for all windows. Window threads send their

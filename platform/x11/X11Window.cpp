@@ -180,6 +180,7 @@ void X11Window::MoveTo(BPoint leftTop) {
     fRootY = ToXCoordinate(leftTop.y + float(originY));
     bool needed = false;
     fBackend.WithPlacement(&fPlacement, [&](X11Placement& placement) {
+        placement.moves++;
         needed = placement.position.MoveNeeded(fRootX, fRootY);
     });
     // A move to where the window stands gets no answer from the server.

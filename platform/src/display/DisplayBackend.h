@@ -57,6 +57,10 @@ struct DisplayEvent {
     color_space space = B_RGB32;
     BPoint where;
     uint32 key = 0;
+    // kWindowMoved: how many moves the program had asked of the window when
+    // the position was seen. A report made before the program's latest move
+    // is stale: the move goes to the server after what was reported.
+    uint64 moves = 0;
 };
 
 // The native side of one window. Every call is made with the window locked,

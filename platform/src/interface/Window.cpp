@@ -164,8 +164,10 @@ BRect BWindow::Bounds() const {
 
 void BWindow::MoveTo(BPoint leftTop) {
     fFrame.OffsetTo(leftTop);
-    if (fState->display)
+    if (fState->display) {
+        fState->moves++;
         fState->display->MoveTo(leftTop);
+    }
 }
 
 status_t BWindow::ResizeTo(float width, float height) {
@@ -308,7 +310,8 @@ bool BWindow::HandleDisplayEvents() {
             ScreenChanged(event.frame, event.space);
             break;
         case DisplayEvent::kWindowMoved:
-            fFrame.OffsetTo(event.frame.LeftTop());
+            if (event.moves == fState->moves)
+                fFrame.OffsetTo(event.frame.LeftTop());
             break;
         case DisplayEvent::kKeyDown:
             if (fFocus != nullptr) {

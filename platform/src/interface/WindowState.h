@@ -20,6 +20,8 @@ struct WindowState {
     std::unique_ptr<DisplayWindow> display;
     status_t initStatus = B_NO_INIT;
     uint64 serial = 0;
+    // The moves asked of the display window so far.
+    uint64 moves = 0;
 
     // Events from the display thread, which may not take the window's lock.
     // A wake-up message goes out only when the inbox turns non-empty.
