@@ -1,5 +1,6 @@
 #include "x11/X11Backend.h"
 
+#include "display/DeviceScale.h"
 #include "storage/Syscall.h"
 #include "x11/OpenX11Display.h"
 #include "x11/X11Window.h"
@@ -16,6 +17,8 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -179,6 +182,10 @@ status_t X11Backend::Setup(std::string* error) {
     for (int i = 0; i < kAtomCount; i++)
         *atoms[i] = values[i];
 
+    // Xft.dpi is what the user's desktop says about the screen's density, in
+    // the server's resources (xrdb) that every X client shares.
+    fScale = ChooseDeviceScale(getenv("GDK_SCALE"), XGetDefault(fDisplay, "Xft", "dpi"));
+
     // Shared memory needs our pixel layout on the server's side as well.
     fSharedMemory = XShmQueryExtension(fDisplay) && ImageByteOrder(fDisplay) == LSBFirst;
 
@@ -313,13 +320,22 @@ void X11Backend::ReadScreenFrame() {
 
 BRect X11Backend::ScreenFrame() const {
     std::lock_guard lock(fScreenLock);
-    return BRect(0, 0, float(fScreenWidth - 1), float(fScreenHeight - 1));
+    return BRect(0, 0, float(fScreenWidth / fScale - 1), float(fScreenHeight / fScale - 1));
 }
 
 void X11Backend::ScreenOrigin(int32* x, int32* y) const {
     std::lock_guard lock(fScreenLock);
     *x = fScreenX;
     *y = fScreenY;
+}
+
+int32 X11Backend::ToRoot(float logical, int32 origin) const {
+    // X carries positions in 16 bits. The window keeps its float frame itself;
+    // the server only ever gets the nearest position it can hold.
+    if (std::isnan(logical))
+        return origin;
+    const float root = std::floor(logical * float(fScale) + 0.5f) + float(origin);
+    return int32(std::clamp(root, float(SHRT_MIN), float(SHRT_MAX)));
 }
 
 void X11Backend::SetIcons(const DisplayIcon* icons, int32 count) {
@@ -513,14 +529,16 @@ bool X11Backend::RootPositionSeen(X11Placement& placement, unsigned long serial,
         return false;
     int32 originX, originY;
     ScreenOrigin(&originX, &originY);
-    const auto left = float(x - originX);
-    const auto top = float(y - originY);
+    // Exactly, in logical pixels: a place the display chose between two of
+    // them at a scale above 1 comes back as it was when saved and restored.
+    const auto left = float(x - originX) / float(fScale);
+    const auto top = float(y - originY) / float(fScale);
     *event = DisplayEvent();
     event->kind = DisplayEvent::kWindowMoved;
     event->window = placement.id;
     event->moves = placement.moves;
-    event->frame =
-        BRect(left, top, left + float(placement.width - 1), top + float(placement.height - 1));
+    event->frame = BRect(left, top, left + float(placement.width / fScale - 1),
+                         top + float(placement.height / fScale - 1));
     return true;
 }
 
@@ -543,7 +561,7 @@ bool X11Backend::OnButtonPress(XEvent& xevent, DisplayEvent* event) {
         return false;
     if (!BeginWindowEvent(button.window, DisplayEvent::kMouseDown, event))
         return false;
-    event->where = BPoint(float(button.x), float(button.y));
+    event->where = BPoint(float(button.x / fScale), float(button.y / fScale));
     return true;
 }
 

@@ -59,6 +59,7 @@ public:
     status_t CreateWindow(const DisplayWindowSpec& spec,
                           std::unique_ptr<DisplayWindow>* window) override;
     BRect ScreenFrame() const override;
+    int32 DeviceScale() const override { return fScale; }
     color_space ScreenColorSpace() const override { return B_RGB32; }
     status_t NextEvent(DisplayEvent* event) override;
     void Interrupt() override;
@@ -77,6 +78,9 @@ public:
     const std::string& ClassName() const { return fClassName; }
     // The root position of the main screen's left-top pixel.
     void ScreenOrigin(int32* x, int32* y) const;
+    // A logical screen coordinate as a root coordinate on the axis whose
+    // origin is given, clamped to what X can carry.
+    int32 ToRoot(float logical, int32 origin) const;
 
     void AddPlacement(X11Placement* placement);
     void RemovePlacement(X11Placement* placement);
@@ -152,6 +156,7 @@ private:
     int fDepth = 0;
     Colormap fColormap = None;
     bool fSharedMemory = false;
+    int32 fScale = 1;
     int fRandrEventBase = -1;
     bool fRandrMonitors = false;
     std::string fInstance;

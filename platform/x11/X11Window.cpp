@@ -10,20 +10,11 @@
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
 #include <cstring>
 
 namespace BPrivate {
 
 namespace {
-
-// X carries positions in 16 bits. The window keeps its float frame itself;
-// the server only ever gets the nearest position it can hold.
-int32 ToXCoordinate(float value) {
-    if (std::isnan(value))
-        return 0;
-    return int32(std::clamp(std::floor(value + 0.5f), float(SHRT_MIN), float(SHRT_MAX)));
-}
 
 int32 ToXSize(int32 size) {
     return std::clamp(size, int32(1), int32(SHRT_MAX));
@@ -43,14 +34,13 @@ enum : unsigned long {
 
 X11Window::X11Window(X11Backend& backend, const DisplayWindowSpec& spec)
     : fBackend(backend), fDisplay(backend.Connection()), fFlags(spec.flags),
-      fWidth(ToXSize(int32(std::floor(spec.frame.Width() + 0.5f)) + 1)),
-      fHeight(ToXSize(int32(std::floor(spec.frame.Height() + 0.5f)) + 1)) {
+      fWidth(ToXSize(spec.width)), fHeight(ToXSize(spec.height)) {
     if (backend.Lost())
         return;
     int32 originX, originY;
     backend.ScreenOrigin(&originX, &originY);
-    fRootX = ToXCoordinate(spec.frame.left + float(originX));
-    fRootY = ToXCoordinate(spec.frame.top + float(originY));
+    fRootX = backend.ToRoot(spec.frame.left, originX);
+    fRootY = backend.ToRoot(spec.frame.top, originY);
 
     XSetWindowAttributes attributes{};
     // Black, the view colour, wherever the window is larger than what it
@@ -176,8 +166,8 @@ void X11Window::MoveTo(BPoint leftTop) {
         return;
     int32 originX, originY;
     fBackend.ScreenOrigin(&originX, &originY);
-    fRootX = ToXCoordinate(leftTop.x + float(originX));
-    fRootY = ToXCoordinate(leftTop.y + float(originY));
+    fRootX = fBackend.ToRoot(leftTop.x, originX);
+    fRootY = fBackend.ToRoot(leftTop.y, originY);
     bool needed = false;
     fBackend.WithPlacement(&fPlacement, [&](X11Placement& placement) {
         placement.moves++;

@@ -11,6 +11,7 @@
 
 #include <ostream>
 #include <string>
+#include <tuple>
 
 inline std::ostream& operator<<(std::ostream& out, const rgb_color& c) {
     return out << "(" << int(c.red) << ", " << int(c.green) << ", " << int(c.blue) << ")";
@@ -27,12 +28,14 @@ inline constexpr rgb_color Lit(int segment) {
 } // namespace bar_colours
 
 // One bar in a window of its own size, at the window's top-left, for both
-// bar heights: bounds (0, 0, 140, 14) and (0, 0, 140, 29).
-class BarTest : public ::testing::TestWithParam<int32> {
+// bar heights, bounds (0, 0, 140, 14) and (0, 0, 140, 29), on a display of a
+// device scale: every pixel read is a logical one, its whole block.
+class BarTest : public ::testing::TestWithParam<std::tuple<int32, int32>> {
 protected:
     void SetUp() override {
-        BPrivate::Testing::UseOffscreenDisplay(800, 600);
-        bottom = GetParam();
+        const int32 scale = std::get<1>(GetParam());
+        BPrivate::Testing::UseOffscreenDisplay(800 * scale, 600 * scale, scale);
+        bottom = std::get<0>(GetParam());
         window = MakeWindow(&bar);
     }
     void TearDown() override { window->Quit(); }
@@ -101,8 +104,10 @@ private:
     int64 fBusy = 0;
 };
 
-inline std::string BarHeightName(const ::testing::TestParamInfo<int32>& info) {
-    return "Rows" + std::to_string(info.param + 1);
+inline std::string BarHeightName(const ::testing::TestParamInfo<std::tuple<int32, int32>>& info) {
+    const int32 scale = std::get<1>(info.param);
+    return "Rows" + std::to_string(std::get<0>(info.param) + 1) +
+           (scale > 1 ? "AtScale" + std::to_string(scale) : "");
 }
 
 #endif // _BAR_FIXTURE_H

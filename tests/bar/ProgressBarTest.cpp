@@ -239,4 +239,6 @@ TEST_P(ProgressBar, TheOldMarkerTakesBackWhatLiesUnderItWithTheNewCount) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothHeights, ProgressBar, ::testing::Values(14, 29), BarHeightName);
+INSTANTIATE_TEST_SUITE_P(BothHeights, ProgressBar,
+                         ::testing::Combine(::testing::Values(14, 29), ::testing::Values(1, 2)),
+                         BarHeightName);

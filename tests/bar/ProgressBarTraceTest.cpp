@@ -147,4 +147,6 @@ TEST_P(ProgressBarTrace, EachUpdatePaintsOnlyChangedSegmentsAndTheMarkerColumns)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothHeights, ProgressBarTrace, ::testing::Values(14, 29), BarHeightName);
+INSTANTIATE_TEST_SUITE_P(BothHeights, ProgressBarTrace,
+                         ::testing::Combine(::testing::Values(14, 29), ::testing::Values(1)),
+                         BarHeightName);

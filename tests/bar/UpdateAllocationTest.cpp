@@ -93,4 +93,6 @@ TEST_P(UpdateAllocation, UpdateAndItsPresentAllocateNothing) {
         << "the pulses did change the bar";
 }
 
-INSTANTIATE_TEST_SUITE_P(BothHeights, UpdateAllocation, ::testing::Values(14, 29), BarHeightName);
+INSTANTIATE_TEST_SUITE_P(BothHeights, UpdateAllocation,
+                         ::testing::Combine(::testing::Values(14, 29), ::testing::Values(1, 2)),
+                         BarHeightName);

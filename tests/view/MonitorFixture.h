@@ -69,7 +69,8 @@ struct ExpectedText {
 };
 
 // What the texts look like drawn on black at their points in a view of the
-// monitor's size: the pixels of area, row after row.
+// monitor's size, on the display in use: the device pixels of area, row
+// after row.
 inline std::vector<rgb_color> Rendered(BRect area, const std::vector<ExpectedText>& texts) {
     class Reference : public BView {
     public:
@@ -92,10 +93,22 @@ inline std::vector<rgb_color> Rendered(BRect area, const std::vector<ExpectedTex
         new BWindow(kMonitorFrame, "reference", B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, 0);
     window->AddChild(new Reference(texts));
     BPrivate::Testing::Redraw(window);
-    std::vector<rgb_color> pixels = BPrivate::Testing::ReadRegion(window, area);
+    std::vector<rgb_color> pixels = BPrivate::Testing::ReadDeviceRegion(window, area);
     window->Lock();
     window->Quit();
     return pixels;
+}
+
+// Where the i-th of the device pixels of area lies, in device pixels, for a
+// readable failure.
+inline std::string DevicePlace(BRect area, size_t count, size_t i) {
+    const int32 logical = (int32(area.Width()) + 1) * (int32(area.Height()) + 1);
+    int32 scale = 1;
+    while (size_t(logical * scale * scale) < count)
+        scale++;
+    const int32 width = (int32(area.Width()) + 1) * scale;
+    return "device pixel (" + std::to_string(int32(area.left) * scale + int32(i) % width) + ", " +
+           std::to_string(int32(area.top) * scale + int32(i) / width) + ")";
 }
 
 // The first pixel where two renderings of area differ, for a readable failure.
@@ -103,13 +116,10 @@ inline ::testing::AssertionResult SamePixels(BRect area, const std::vector<rgb_c
                                              const std::vector<rgb_color>& expected) {
     if (actual.size() != expected.size())
         return ::testing::AssertionFailure() << "sizes differ";
-    const int32 width = int32(area.Width()) + 1;
     for (size_t i = 0; i < actual.size(); i++) {
         if (!(actual[i] == expected[i])) {
-            return ::testing::AssertionFailure()
-                   << "pixel (" << int32(area.left) + int32(i) % width << ", "
-                   << int32(area.top) + int32(i) / width << ") is " << actual[i] << ", expected "
-                   << expected[i];
+            return ::testing::AssertionFailure() << DevicePlace(area, actual.size(), i) << " is "
+                                                 << actual[i] << ", expected " << expected[i];
         }
     }
     return ::testing::AssertionSuccess();
@@ -133,7 +143,6 @@ inline ::testing::AssertionResult DrawnAs(BRect area, const std::vector<rgb_colo
             full[i] = coverage[i] == kWhite;
         }
     }
-    const int32 width = int32(area.Width()) + 1;
     for (size_t i = 0; i < actual.size(); i++) {
         const rgb_color p = actual[i];
         const rgb_color want = owner[i] != nullptr ? owner[i]->color : kBlack;
@@ -143,8 +152,7 @@ inline ::testing::AssertionResult DrawnAs(BRect area, const std::vector<rgb_colo
                                     p.blue <= want.blue;
         if (!good) {
             return ::testing::AssertionFailure()
-                   << "pixel (" << int32(area.left) + int32(i) % width << ", "
-                   << int32(area.top) + int32(i) / width << ") is " << p << ", expected "
+                   << DevicePlace(area, actual.size(), i) << " is " << p << ", expected "
                    << (owner[i] == nullptr ? "black"
                        : full[i]           ? "exactly "
                                            : "a shade of ")
@@ -172,7 +180,7 @@ protected:
     static constexpr bigtime_t kStart = 50000000;
 
     void SetUp() override {
-        BPrivate::Testing::UseOffscreenDisplay(640, 480);
+        BPrivate::Testing::UseOffscreenDisplay(640 * scale, 480 * scale, scale);
         BPrivate::Testing::SetTestClock(kStart);
         BPrivate::Testing::SetCpuTrace({{0, 0}});
     }
@@ -205,10 +213,13 @@ protected:
         readout();
         window->Unlock();
     }
+    // The device pixels: text is not made of blocks.
     std::vector<rgb_color> Region(BRect area) {
-        return BPrivate::Testing::ReadRegion(window, area);
+        return BPrivate::Testing::ReadDeviceRegion(window, area);
     }
 
+    // The display's device scale, chosen before SetUp.
+    int32 scale = 1;
     BPrivate::Testing::TestSystemScope system;
     ReportDevice device{TypicalReport()};
     BWindow* window = nullptr;

@@ -9,15 +9,17 @@ namespace {
 constexpr float kLine[3] = {12, 27, 42};
 constexpr float kVoltBaseline = 42;
 
-class ReadoutsTest : public MonitorTest {
+// At device scale 1 and 2: the colours and the texts' ink alike.
+class ReadoutsTest : public MonitorTest, public ::testing::WithParamInterface<int32> {
 protected:
     void SetUp() override {
+        scale = GetParam();
         MonitorTest::SetUp();
         Build();
     }
 };
 
-TEST_F(ReadoutsTest, TemperaturesFollowTheRampInTwoStraightPiecesAndShowTheValueItself) {
+TEST_P(ReadoutsTest, TemperaturesFollowTheRampInTwoStraightPiecesAndShowTheValueItself) {
     struct Case {
         int32 t;
         const char* text;
@@ -59,7 +61,7 @@ TEST_F(ReadoutsTest, TemperaturesFollowTheRampInTwoStraightPiecesAndShowTheValue
     }
 }
 
-TEST_F(ReadoutsTest, FanLinesShowOnlySpeedsOfZeroAndAbove) {
+TEST_P(ReadoutsTest, FanLinesShowOnlySpeedsOfZeroAndAbove) {
     struct Case {
         const char* name;
         int32 fans[3];
@@ -89,7 +91,7 @@ TEST_F(ReadoutsTest, FanLinesShowOnlySpeedsOfZeroAndAbove) {
     }
 }
 
-TEST_F(ReadoutsTest, VoltagesUseTheirFormatsAtTheirPointsAndLeaveTheOthersOut) {
+TEST_P(ReadoutsTest, VoltagesUseTheirFormatsAtTheirPointsAndLeaveTheOthersOut) {
     struct Case {
         const char* name;
         float volts[9];
@@ -119,7 +121,7 @@ TEST_F(ReadoutsTest, VoltagesUseTheirFormatsAtTheirPointsAndLeaveTheOthersOut) {
 // The driver marks what a machine has no input for, and the reader stores it
 // as missing: such a line or place is cleared and left blank, never drawn as
 // a made-up reading.
-TEST_F(ReadoutsTest, AnInputTheMachineLacksLeavesItsLineOrPlaceBlank) {
+TEST_P(ReadoutsTest, AnInputTheMachineLacksLeavesItsLineOrPlaceBlank) {
     const std::vector<ExpectedText> temps = {{"40\xC2\xB0", {2, kLine[0]}, {75, 240, 75, 255}},
                                              {"30\xC2\xB0", {2, kLine[1]}, {45, 190, 165, 255}},
                                              {"50\xC2\xB0", {2, kLine[2]}, {165, 120, 45, 255}}};
@@ -172,7 +174,7 @@ TEST_F(ReadoutsTest, AnInputTheMachineLacksLeavesItsLineOrPlaceBlank) {
     }
 }
 
-TEST_F(ReadoutsTest, AShorterTextReplacesALongerOneWithoutATrace) {
+TEST_P(ReadoutsTest, AShorterTextReplacesALongerOneWithoutATrace) {
     struct Case {
         const char* name;
         BRect area;
@@ -214,6 +216,11 @@ TEST_F(ReadoutsTest, AShorterTextReplacesALongerOneWithoutATrace) {
 }
 
 // With no processors there are no bars, so the whole view is the readouts.
+INSTANTIATE_TEST_SUITE_P(Scales, ReadoutsTest, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int32>& info) {
+                             return "Scale" + std::to_string(info.param);
+                         });
+
 class WholeViewTest : public MonitorTest {
 protected:
     void SetUp() override {

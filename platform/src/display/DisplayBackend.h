@@ -15,6 +15,11 @@ class BackingStore;
 // The most rectangles one Present carries; a window merges beyond that.
 inline constexpr int32 kMaxPresentRects = 16;
 
+// Positions and frames between a window and its display are logical pixels,
+// as the program sees them; sizes in pixels, the backing store and the
+// rectangles presented are device pixels, the display's device scale (1 to
+// 4) times as many in each direction.
+
 // What a window asks of the display when it is created. The frame is the
 // content area in screen coordinates, as BWindow keeps it (floats: a stored
 // position may lie far outside what the display can address, so a backend
@@ -96,8 +101,12 @@ public:
 
     virtual status_t CreateWindow(const DisplayWindowSpec& spec,
                                   std::unique_ptr<DisplayWindow>* window) = 0;
-    // The main screen's frame; its left-top is (0, 0).
+    // The main screen's frame in logical pixels: its device size divided by
+    // the scale, rounded down; its left-top is (0, 0).
     virtual BRect ScreenFrame() const = 0;
+    // Device pixels per logical pixel in each direction, fixed for the
+    // display's life.
+    virtual int32 DeviceScale() const { return 1; }
     virtual color_space ScreenColorSpace() const = 0;
 
     // Waits for the next event; only the display thread calls it. Returns

@@ -22,7 +22,6 @@ void Canvas::Put(int32 x, int32 y, uint32 color, PixelRect* changed) {
         pixel = color;
         Grow(changed, x, y);
     }
-    Painted({x, y, x, y});
 }
 
 // The one colour every pixel of the pattern takes, if there is one.
@@ -41,7 +40,8 @@ void Canvas::FillClipped(const PixelRect& rect, const Ink& ink) {
         for (int32 y = rect.top; y <= rect.bottom; y++) {
             uint32* row = fStore.Row(y);
             for (int32 x = rect.left; x <= rect.right; x++) {
-                const uint32 c = ink.At(x, y);
+                // The pattern is one of logical pixels.
+                const uint32 c = ink.At(x / fScale, y / fScale);
                 if (row[x] != c) {
                     row[x] = c;
                     Grow(&changed, x, y);
@@ -70,13 +70,14 @@ void Canvas::FillClipped(const PixelRect& rect, const Ink& ink) {
         }
     }
     Include(changed);
-    Painted(rect);
 }
 
 void Canvas::FillRect(const PixelRect& clip, const PixelRect& rect, const Ink& ink) {
     const PixelRect visible = rect & clip;
-    if (visible.IsValid())
-        FillClipped(visible, ink);
+    if (!visible.IsValid())
+        return;
+    FillClipped(ToDevice(visible), ink);
+    Painted(visible);
 }
 
 void Canvas::StrokeRect(const PixelRect& clip, const PixelRect& rect, const Ink& ink) {
@@ -126,8 +127,14 @@ void Canvas::StrokeLine(const PixelRect& clip, int32 x0, int32 y0, int32 x1, int
         const int64 minor = minor0 + RoundedQuotient((major - major0) * minorSpan, majorSpan);
         const int32 x = int32(alongX ? major : minor);
         const int32 y = int32(alongX ? minor : major);
-        if (clip.Contains(x, y))
-            Put(x, y, ink.At(x, y), &changed);
+        if (!clip.Contains(x, y))
+            continue;
+        const PixelRect block = ToDevice({x, y, x, y});
+        for (int32 blockY = block.top; blockY <= block.bottom; blockY++) {
+            for (int32 blockX = block.left; blockX <= block.right; blockX++)
+                Put(blockX, blockY, ink.At(x, y), &changed);
+        }
+        Painted({x, y, x, y});
     }
     Include(changed);
 }
@@ -140,22 +147,34 @@ static uint8 Mix(uint32 high, uint32 low, int shift, uint32 coverage) {
 
 void Canvas::BlendCoverage(const PixelRect& clip, int32 left, int32 top, const uint8* coverage,
                            int32 width, int32 rows, int32 pitch, uint32 high, uint32 low) {
-    const PixelRect visible = PixelRect{left, top, left + width - 1, top + rows - 1} & clip;
+    const PixelRect visible =
+        PixelRect{left, top, left + width - 1, top + rows - 1} & ToDevice(clip);
     if (!visible.IsValid())
         return;
     PixelRect changed;
-    for (int32 y = visible.top; y <= visible.bottom; y++) {
-        const uint8* row = coverage + size_t(y - top) * size_t(pitch);
-        for (int32 x = visible.left; x <= visible.right; x++) {
-            const uint32 c = row[x - left];
-            if (c == 0)
-                continue;
-            const uint32 color = c == 255
-                                     ? high
-                                     : uint32(Mix(high, low, 24, c)) << 24 |
-                                           uint32(Mix(high, low, 16, c)) << 16 |
-                                           uint32(Mix(high, low, 8, c)) << 8 | Mix(high, low, 0, c);
-            Put(x, y, color, &changed);
+    // Block by block of the logical pixels the glyph covers, so that an
+    // observer hears of each logical pixel once.
+    for (int32 y = visible.top / fScale; y <= visible.bottom / fScale; y++) {
+        for (int32 x = visible.left / fScale; x <= visible.right / fScale; x++) {
+            const PixelRect block = ToDevice({x, y, x, y}) & visible;
+            bool written = false;
+            for (int32 deviceY = block.top; deviceY <= block.bottom; deviceY++) {
+                const uint8* row = coverage + size_t(deviceY - top) * size_t(pitch);
+                for (int32 deviceX = block.left; deviceX <= block.right; deviceX++) {
+                    const uint32 c = row[deviceX - left];
+                    if (c == 0)
+                        continue;
+                    const uint32 color = c == 255 ? high
+                                                  : uint32(Mix(high, low, 24, c)) << 24 |
+                                                        uint32(Mix(high, low, 16, c)) << 16 |
+                                                        uint32(Mix(high, low, 8, c)) << 8 |
+                                                        Mix(high, low, 0, c);
+                    Put(deviceX, deviceY, color, &changed);
+                    written = true;
+                }
+            }
+            if (written)
+                Painted({x, y, x, y});
         }
     }
     Include(changed);

@@ -16,7 +16,8 @@ enum class DrawCall { kClear, kFillRect, kStrokeRect, kStrokeLine, kDrawString }
 class CanvasObserver {
 public:
     virtual void CallStarted(DrawCall call, const BView* view) = 0;
-    // Every pixel of area has just been written, some perhaps with the
+    // Every pixel of area, in logical store coordinates, has just been
+    // written (for text, some device pixel of it), some perhaps with the
     // colour they already had; no later write of the same call touches them.
     virtual void Painted(const PixelRect& area) = 0;
 

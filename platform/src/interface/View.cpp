@@ -221,7 +221,7 @@ void BView::DetachFromWindow() {
 void BView::UpdateClip() {
     int32 left = 0, top = 0, right = -1, bottom = -1;
     if (fParent == nullptr) {
-        const PixelRect store = WindowAccess::State(fWindow).canvas.Store().Bounds();
+        const PixelRect store = WindowAccess::State(fWindow).canvas.Bounds();
         fOriginX = 0;
         fOriginY = 0;
         left = store.left;
@@ -321,24 +321,29 @@ void BView::StrokeLine(BPoint start, BPoint end, ::pattern p) {
 }
 
 void BView::DrawString(const char* text, BPoint point) {
-    if (text == nullptr || !IsNumber(point.x) || !IsNumber(point.y))
-        return;
-    BPrivate::Font& font = BPrivate::Font::Default();
-    if (font.InitCheck() != B_OK || !StartCall(this, DrawCall::kDrawString))
+    if (text == nullptr || !IsNumber(point.x) || !IsNumber(point.y) || fWindow == nullptr)
         return;
     Canvas& canvas = WindowAccess::State(fWindow).canvas;
+    // Text is drawn in device pixels, from the face at the device's size.
+    const int32 scale = canvas.Scale();
+    BPrivate::Font& font = BPrivate::Font::Default(scale);
+    if (font.InitCheck() != B_OK || !StartCall(this, DrawCall::kDrawString))
+        return;
     const PixelRect clip{fClipLeft, fClipTop, fClipRight, fClipBottom};
     const uint32 high = BPrivate::BackingStore::Pack(fHighColor);
     const uint32 low = BPrivate::BackingStore::Pack(fLowColor);
     // The pen moves in 64 bits so that no length of text can wrap it round;
     // once it is well past the clip (further than any glyph reaches back)
     // nothing more can show.
-    constexpr int64 kReachBack = 64;
-    int64 pen = int64(fOriginX) + RoundCoordinate(point.x);
-    // Letters stand on the baseline row: the bottom row of an "H" is that row.
-    const int32 firstRowBelow = fOriginY + RoundCoordinate(point.y) + 1;
+    const int64 reachBack = 64 * scale;
+    int64 pen = (int64(fOriginX) + RoundCoordinate(point.x)) * scale;
+    // Letters stand on the baseline row: the bottom row of an "H" is that
+    // row, the bottom device row of its block. Far outside the store a row
+    // is only kept from overflowing.
+    const int32 firstRowBelow = int32(std::clamp<int64>(
+        (int64(fOriginY) + RoundCoordinate(point.y) + 1) * scale, -(1 << 30), 1 << 30));
     const char* next = text;
-    while (pen <= int64(clip.right) + kReachBack) {
+    while (pen <= (int64(clip.right) + 1) * scale + reachBack) {
         const uint32 codePoint = BPrivate::NextCodePoint(next);
         if (codePoint == 0)
             break;
@@ -346,9 +351,9 @@ void BView::DrawString(const char* text, BPoint point) {
         if (glyph == nullptr)
             continue;
         if (glyph->coverage != nullptr)
-            canvas.BlendCoverage(clip, int32(pen) + glyph->left, firstRowBelow - glyph->top,
-                                 glyph->coverage, glyph->width, glyph->rows, glyph->width, high,
-                                 low);
+            canvas.BlendCoverage(clip, int32(std::max<int64>(pen, -(1 << 30))) + glyph->left,
+                                 firstRowBelow - glyph->top, glyph->coverage, glyph->width,
+                                 glyph->rows, glyph->width, high, low);
         pen += glyph->advance;
     }
 }

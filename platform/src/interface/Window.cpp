@@ -23,6 +23,11 @@ int32 PixelExtent(float extent) {
     return int32(std::floor(extent + 0.5f)) + 1;
 }
 
+// The same in device pixels, for the store and the display.
+int32 DeviceExtent(const WindowState& state, float extent) {
+    return PixelExtent(extent) * state.canvas.Scale();
+}
+
 // Writes the code point as UTF-8 with a terminating NUL; returns the number
 // of bytes before the NUL, 0 for a value that is no code point.
 int32 EncodeUtf8(uint32 c, char* out) {
@@ -63,8 +68,10 @@ BWindow::BWindow(BRect frame, const char* title, window_look look, window_feel f
             fState->serial = serial;
     });
 
-    fState->initStatus = BPrivate::BackingStore::Allocate(
-        PixelExtent(frame.Width()), PixelExtent(frame.Height()), &fState->canvas.Store());
+    fState->canvas.SetScale(BPrivate::Display().DeviceScale());
+    fState->initStatus = BPrivate::BackingStore::Allocate(DeviceExtent(*fState, frame.Width()),
+                                                          DeviceExtent(*fState, frame.Height()),
+                                                          &fState->canvas.Store());
     if (fState->initStatus == B_OK) {
         BPrivate::DisplayWindowSpec spec;
         spec.id = fState->serial;
@@ -176,8 +183,8 @@ status_t BWindow::ResizeTo(float width, float height) {
     width = std::clamp(width, fMinWidth, fMaxWidth);
     height = std::clamp(height, fMinHeight, fMaxHeight);
     BPrivate::BackingStore store;
-    const int32 pixelWidth = PixelExtent(width);
-    const int32 pixelHeight = PixelExtent(height);
+    const int32 pixelWidth = DeviceExtent(*fState, width);
+    const int32 pixelHeight = DeviceExtent(*fState, height);
     const status_t status = BPrivate::BackingStore::Allocate(pixelWidth, pixelHeight, &store);
     if (status != B_OK)
         return status;
@@ -208,8 +215,9 @@ void BWindow::SetSizeLimits(float minWidth, float maxWidth, float minHeight, flo
     fMinHeight = std::max(minHeight, 0.0f);
     fMaxHeight = std::max(maxHeight, fMinHeight);
     if (fState->display)
-        fState->display->SetSizeLimits(PixelExtent(fMinWidth), PixelExtent(fMaxWidth),
-                                       PixelExtent(fMinHeight), PixelExtent(fMaxHeight));
+        fState->display->SetSizeLimits(
+            DeviceExtent(*fState, fMinWidth), DeviceExtent(*fState, fMaxWidth),
+            DeviceExtent(*fState, fMinHeight), DeviceExtent(*fState, fMaxHeight));
     const float width = std::clamp(fFrame.Width(), fMinWidth, fMaxWidth);
     const float height = std::clamp(fFrame.Height(), fMinHeight, fMaxHeight);
     if (width != fFrame.Width() || height != fFrame.Height())

@@ -1,5 +1,7 @@
 #include "text/Font.h"
 
+#include "display/DeviceScale.h"
+
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -13,8 +15,9 @@ namespace BPrivate {
 
 namespace {
 
-// 10 pixels to the em, the size of the original platform's plain font.
-constexpr FT_UInt kPixelsPerEm = 10;
+// 10 pixels to the em, the size of the original platform's plain font, at
+// device scale 1.
+constexpr uint32 kPixelsPerEm = 10;
 
 // Faces with Helvetica's metrics, in order of preference. Wider sans faces
 // (DejaVu Sans among them) would push the readouts out of their columns, so
@@ -66,6 +69,20 @@ bool FindFace(FcConfig* config, const char* family, std::string* file, int* inde
     return true;
 }
 
+// The file and face index of the first of kFamilies fontconfig knows.
+status_t FindDefaultFace(std::string* file, int* index) {
+    // Only the lookup needs fontconfig; its configuration and patterns go
+    // when it is done.
+    ConfigOwner config(FcInitLoadConfigAndFonts());
+    if (config == nullptr)
+        return B_NO_INIT;
+    const auto found =
+        std::find_if(std::begin(kFamilies), std::end(kFamilies), [&](const char* family) {
+            return FindFace(config.get(), family, file, index);
+        });
+    return found != std::end(kFamilies) ? B_OK : B_ENTRY_NOT_FOUND;
+}
+
 const uint8* RowStart(const FT_Bitmap& bitmap, unsigned row) {
     // A negative pitch means the rows are stored bottom-up.
     if (bitmap.pitch >= 0)
@@ -89,13 +106,19 @@ struct Font::Face {
     }
 };
 
-Font& Font::Default() {
-    static Font font;
-    return font;
+Font& Font::Default(int32 scale) {
+    // Never destroyed: window threads may still draw while the process
+    // exits.
+    static std::once_flag loaded[kMaxDeviceScale];
+    static Font* fonts[kMaxDeviceScale];
+    const int32 slot = std::clamp(scale, int32(1), kMaxDeviceScale) - 1;
+    std::call_once(loaded[slot],
+                   [slot] { fonts[slot] = new Font(kPixelsPerEm * uint32(slot + 1)); });
+    return *fonts[slot];
 }
 
-Font::Font() {
-    fStatus = Load();
+Font::Font(uint32 pixelsPerEm) {
+    fStatus = Load(pixelsPerEm);
     if (fStatus != B_OK) {
         fFace.reset();
         return;
@@ -106,29 +129,20 @@ Font::Font() {
 
 Font::~Font() = default;
 
-status_t Font::Load() {
-    std::string file;
-    int index = 0;
-    {
-        // Only the lookup needs fontconfig; its configuration and patterns go
-        // when it is done.
-        ConfigOwner config(FcInitLoadConfigAndFonts());
-        if (config == nullptr)
-            return B_NO_INIT;
-        const auto found =
-            std::find_if(std::begin(kFamilies), std::end(kFamilies), [&](const char* family) {
-                return FindFace(config.get(), family, &file, &index);
-            });
-        if (found == std::end(kFamilies))
-            return B_ENTRY_NOT_FOUND;
-    }
+status_t Font::Load(uint32 pixelsPerEm) {
+    // One lookup serves every scale.
+    static std::string file;
+    static int index = 0;
+    static const status_t found = FindDefaultFace(&file, &index);
+    if (found != B_OK)
+        return found;
 
     fFace = std::make_unique<Face>();
     if (FT_Init_FreeType(&fFace->library) != 0)
         return B_NO_INIT;
     if (FT_New_Face(fFace->library, file.c_str(), index, &fFace->face) != 0)
         return B_BAD_DATA;
-    if (FT_Set_Pixel_Sizes(fFace->face, 0, kPixelsPerEm) != 0)
+    if (FT_Set_Pixel_Sizes(fFace->face, 0, pixelsPerEm) != 0)
         return B_BAD_DATA;
 
     const FT_Size_Metrics& metrics = fFace->face->size->metrics;

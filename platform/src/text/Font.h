@@ -19,15 +19,17 @@ struct GlyphBitmap {
 };
 
 // The default plain font: a sans face with Helvetica's metrics, 10 pixels to
-// the em, anti-aliased. The face is found once, through fontconfig, and each
-// glyph is rendered once and kept. Latin-1 (which holds every glyph the
+// the em at device scale 1 and 10·s at scale s, anti-aliased. The face is
+// found once, through fontconfig, for every scale, and each glyph is rendered
+// once and kept. Latin-1 (which holds every glyph the
 // readouts draw, the degree sign included) is rendered when the font loads,
 // so that drawing it never allocates and takes no lock; other code points are
 // rendered on first use, under a lock.
 class Font {
 public:
-    // Loaded on first use, once per process.
-    static Font& Default();
+    // Loaded on first use, once per process and scale (1 to
+    // kMaxDeviceScale); metrics and glyphs are in device pixels.
+    static Font& Default(int32 scale = 1);
 
     ~Font();
     Font(const Font&) = delete;
@@ -51,8 +53,8 @@ private:
     };
     static constexpr uint32 kPreloadedCount = 256;
 
-    Font();
-    status_t Load();
+    explicit Font(uint32 pixelsPerEm);
+    status_t Load(uint32 pixelsPerEm);
     // Renders into entry; on failure it stays absent: B_ENTRY_NOT_FOUND when
     // the face lacks the code point, B_NO_MEMORY, B_BAD_DATA.
     status_t Render(uint32 codePoint, Entry* entry);

@@ -2,6 +2,7 @@
 
 #include <Window.h>
 
+#include "StorePixels.h"
 #include "interface/WindowState.h"
 
 namespace BPrivate::Testing {
@@ -25,11 +26,13 @@ void DrawingRecorder::CallStarted(DrawCall call, const BView* view) {
 void DrawingRecorder::Painted(const PixelRect& area) {
     if (fCalls.empty())
         return;
-    const BackingStore& store = WindowAccess::State(fWindow).canvas.Store();
+    const Canvas& canvas = WindowAccess::State(fWindow).canvas;
+    const BackingStore& store = canvas.Store();
+    const int32 scale = canvas.Scale();
     std::vector<PaintedPixel>& pixels = fCalls.back().pixels;
     for (int32 y = area.top; y <= area.bottom; y++) {
         for (int32 x = area.left; x <= area.right; x++)
-            pixels.push_back({x, y, BackingStore::Unpack(store.PixelAt(x, y))});
+            pixels.push_back({x, y, LogicalPixel(store, scale, x, y)});
     }
 }
 

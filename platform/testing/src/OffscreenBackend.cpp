@@ -1,11 +1,15 @@
 #include <testing/OffscreenBackend.h>
 
+#include "display/DeviceScale.h"
+
+#include <algorithm>
 #include <cstring>
 
 namespace BPrivate {
 
-OffscreenBackend::OffscreenBackend(int32 width, int32 height)
-    : fScreenWidth(width), fScreenHeight(height) {}
+OffscreenBackend::OffscreenBackend(int32 width, int32 height, int32 scale)
+    : fScreenWidth(width), fScreenHeight(height),
+      fScale(std::clamp(scale, int32(1), kMaxDeviceScale)) {}
 
 OffscreenBackend::~OffscreenBackend() = default;
 
@@ -20,7 +24,7 @@ status_t OffscreenBackend::CreateWindow(const DisplayWindowSpec& spec,
 
 BRect OffscreenBackend::ScreenFrame() const {
     std::lock_guard lock(fLock);
-    return BRect(0, 0, float(fScreenWidth - 1), float(fScreenHeight - 1));
+    return BRect(0, 0, float(fScreenWidth / fScale - 1), float(fScreenHeight / fScale - 1));
 }
 
 status_t OffscreenBackend::NextEvent(DisplayEvent* event) {

@@ -5,6 +5,7 @@
 
 #include <testing/OffscreenBackend.h>
 
+#include "StorePixels.h"
 #include "interface/WindowState.h"
 
 namespace BPrivate::Testing {
@@ -36,6 +37,10 @@ rgb_color PixelOf(const BackingStore& store, int32 x, int32 y) {
     return BackingStore::Unpack(store.PixelAt(x, y));
 }
 
+int32 ScaleOf(BWindow* window) {
+    return WindowAccess::State(window).canvas.Scale();
+}
+
 // A process that links this library runs its windows on a virtual screen
 // until it opens a display of its own.
 [[maybe_unused]] const bool sOffscreenByDefault = [] {
@@ -45,11 +50,16 @@ rgb_color PixelOf(const BackingStore& store, int32 x, int32 y) {
 
 } // namespace
 
-void UseOffscreenDisplay(int32 width, int32 height) {
-    SetDisplay(std::make_unique<OffscreenBackend>(width, height));
+void UseOffscreenDisplay(int32 width, int32 height, int32 scale) {
+    SetDisplay(std::make_unique<OffscreenBackend>(width, height, scale));
 }
 
 rgb_color WindowPixel(BWindow* window, int32 x, int32 y) {
+    Locked lock(window);
+    return LogicalPixel(WindowAccess::State(window).canvas.Store(), ScaleOf(window), x, y);
+}
+
+rgb_color DevicePixel(BWindow* window, int32 x, int32 y) {
     Locked lock(window);
     return PixelOf(WindowAccess::State(window).canvas.Store(), x, y);
 }
@@ -60,8 +70,8 @@ rgb_color ViewPixel(BView* view, int32 x, int32 y) {
         return kOutside;
     Locked lock(window);
     const BPoint origin = WindowAccess::Origin(view);
-    return PixelOf(WindowAccess::State(window).canvas.Store(), int32(origin.x) + x,
-                   int32(origin.y) + y);
+    return LogicalPixel(WindowAccess::State(window).canvas.Store(), ScaleOf(window),
+                        int32(origin.x) + x, int32(origin.y) + y);
 }
 
 std::vector<rgb_color> ReadRegion(BWindow* window, BRect rect) {
@@ -70,6 +80,18 @@ std::vector<rgb_color> ReadRegion(BWindow* window, BRect rect) {
     const BackingStore& store = WindowAccess::State(window).canvas.Store();
     for (int32 y = int32(rect.top); y <= int32(rect.bottom); y++) {
         for (int32 x = int32(rect.left); x <= int32(rect.right); x++)
+            pixels.push_back(LogicalPixel(store, ScaleOf(window), x, y));
+    }
+    return pixels;
+}
+
+std::vector<rgb_color> ReadDeviceRegion(BWindow* window, BRect rect) {
+    Locked lock(window);
+    std::vector<rgb_color> pixels;
+    const BackingStore& store = WindowAccess::State(window).canvas.Store();
+    const int32 scale = ScaleOf(window);
+    for (int32 y = int32(rect.top) * scale; y < (int32(rect.bottom) + 1) * scale; y++) {
+        for (int32 x = int32(rect.left) * scale; x < (int32(rect.right) + 1) * scale; x++)
             pixels.push_back(PixelOf(store, x, y));
     }
     return pixels;
@@ -78,7 +100,7 @@ std::vector<rgb_color> ReadRegion(BWindow* window, BRect rect) {
 rgb_color ScreenPixel(BWindow* window, int32 x, int32 y) {
     Locked lock(window);
     const OffscreenWindow* native = Native(window);
-    return native != nullptr ? PixelOf(native->Screen(), x, y) : kOutside;
+    return native != nullptr ? LogicalPixel(native->Screen(), ScaleOf(window), x, y) : kOutside;
 }
 
 void Redraw(BWindow* window) {
@@ -104,7 +126,9 @@ static void HandleNow(BWindow* window, const DisplayEvent& event) {
 void ScreenChanged(BWindow* window, BRect screenFrame) {
     // The screen itself changes first, as it does before a display reports it.
     if (auto* offscreen = dynamic_cast<OffscreenBackend*>(&Display())) {
-        offscreen->SetScreenSize(int32(screenFrame.Width()) + 1, int32(screenFrame.Height()) + 1);
+        const int32 scale = offscreen->DeviceScale();
+        offscreen->SetScreenSize((int32(screenFrame.Width()) + 1) * scale,
+                                 (int32(screenFrame.Height()) + 1) * scale);
     }
     DisplayEvent event;
     event.kind = DisplayEvent::kScreenChanged;
@@ -135,6 +159,19 @@ void ResetPresented(BWindow* window) {
     Locked lock(window);
     if (OffscreenWindow* native = Native(window))
         native->ClearLog();
+}
+
+rgb_color LogicalPixel(const BackingStore& store, int32 scale, int32 x, int32 y) {
+    if (x < 0 || y < 0 || x >= store.Width() / scale || y >= store.Height() / scale)
+        return kOutside;
+    const uint32 first = store.PixelAt(x * scale, y * scale);
+    for (int32 row = y * scale; row < (y + 1) * scale; row++) {
+        for (int32 column = x * scale; column < (x + 1) * scale; column++) {
+            if (store.PixelAt(column, row) != first)
+                return kUnevenBlock;
+        }
+    }
+    return BackingStore::Unpack(first);
 }
 
 } // namespace BPrivate::Testing

@@ -341,9 +341,12 @@ std::vector<std::string> XServer::Environment(const TestHome& home) const {
     std::vector<std::string> env;
     for (char** entry = environ; *entry != nullptr; entry++) {
         const std::string text = *entry;
+        // The device scale is each test's own choice: it sets GDK_SCALE or
+        // the server's Xft.dpi itself.
         if (StartsWith(text, "DISPLAY=") || StartsWith(text, "HOME=") ||
             StartsWith(text, "XDG_CONFIG_HOME=") || StartsWith(text, "XDG_RUNTIME_DIR=") ||
-            StartsWith(text, "WAYLAND_DISPLAY="))
+            StartsWith(text, "WAYLAND_DISPLAY=") || StartsWith(text, "GDK_SCALE=") ||
+            StartsWith(text, "XENVIRONMENT="))
             continue;
         env.push_back(text);
     }

@@ -24,8 +24,9 @@ struct PaintedPixel {
 struct DrawingCall {
     DrawOp op;
     const BView* view;
-    // Every pixel the call wrote, in window coordinates, whether or not it
-    // already had that colour.
+    // Every pixel the call wrote, in logical window coordinates, whether or
+    // not it already had that colour; at a device scale above 1 the colour of
+    // a pixel whose block is not of one colour (text) is kUnevenBlock.
     std::vector<PaintedPixel> pixels;
 };
 

@@ -14,17 +14,30 @@ class BWindow;
 // whole pixels of the window's content area unless a function says otherwise.
 namespace BPrivate::Testing {
 
-// Installs a fresh offscreen display with a screen of this size. Call it
-// before creating windows; windows made earlier keep the display they had.
-void UseOffscreenDisplay(int32 width, int32 height);
+// Installs a fresh offscreen display with a screen of this size in device
+// pixels and this device scale (1 to 4), as a high-density screen has it:
+// the windows made on it keep scale by scale device pixels for each logical
+// pixel. Call it before creating windows; windows made earlier keep the
+// display they had.
+void UseOffscreenDisplay(int32 width, int32 height, int32 scale = 1);
 
-// Pixels of the window's backing store. Outside the store: transparent black.
+// What the readers below give for a logical pixel whose block of device
+// pixels does not have one colour.
+inline constexpr rgb_color kUnevenBlock = {1, 2, 3, 4};
+
+// Pixels of the window's backing store, logical ones: each the colour of its
+// whole block of device pixels. Outside the store: transparent black.
 rgb_color WindowPixel(BWindow* window, int32 x, int32 y);
-// The same pixel in a view's own coordinates.
+// One device pixel of the store.
+rgb_color DevicePixel(BWindow* window, int32 x, int32 y);
+// The same logical pixel in a view's own coordinates.
 rgb_color ViewPixel(BView* view, int32 x, int32 y);
-// The pixels of a rectangle of the store, row after row.
+// The logical pixels of a rectangle of the store, row after row.
 std::vector<rgb_color> ReadRegion(BWindow* window, BRect rect);
-// The pixel the display shows for the window: what has been presented.
+// The device pixels of a rectangle of logical pixels of the store, row after
+// row: scale times as many each way as ReadRegion gives.
+std::vector<rgb_color> ReadDeviceRegion(BWindow* window, BRect rect);
+// The logical pixel the display shows for the window: what has been presented.
 rgb_color ScreenPixel(BWindow* window, int32 x, int32 y);
 
 // A full redraw, locked, as the window does when first shown: each view's

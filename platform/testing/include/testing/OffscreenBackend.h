@@ -26,24 +26,27 @@ struct PresentLog {
     int64 pixels = 0;   // pixels over all calls
 };
 
-// A virtual screen of a chosen size with no display server. Each window keeps
+// A virtual screen of a chosen size in device pixels and a chosen device
+// scale, with no display server. Each window keeps
 // a copy of what was presented, and a log of the presented rectangles, so a
 // test can tell what a display would have been sent. Events come only from
 // Inject.
 class OffscreenBackend : public DisplayBackend {
 public:
-    OffscreenBackend(int32 width, int32 height);
+    OffscreenBackend(int32 width, int32 height, int32 scale = 1);
     ~OffscreenBackend() override;
 
     status_t CreateWindow(const DisplayWindowSpec& spec,
                           std::unique_ptr<DisplayWindow>* window) override;
     BRect ScreenFrame() const override;
+    int32 DeviceScale() const override { return fScale; }
     color_space ScreenColorSpace() const override { return B_RGB32; }
     status_t NextEvent(DisplayEvent* event) override;
     void Interrupt() override;
 
     // Queues an event for NextEvent, as a display server would send it.
     void Inject(const DisplayEvent& event);
+    // In device pixels.
     void SetScreenSize(int32 width, int32 height);
 
 private:
@@ -53,6 +56,7 @@ private:
     bool fInterrupted = false;
     int32 fScreenWidth;
     int32 fScreenHeight;
+    const int32 fScale;
 };
 
 class OffscreenWindow : public DisplayWindow {
