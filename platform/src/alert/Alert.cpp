@@ -5,12 +5,13 @@
 
 #include "alert/AlertRegistry.h"
 #include "alert/AlertView.h"
+#include "app/ModalWait.h"
 #include "display/DisplayBackend.h"
 #include "interface/WindowState.h"
+#include "kernel/Waiter.h"
 
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
 #include <mutex>
 
 namespace BPrivate {
@@ -20,7 +21,7 @@ namespace BPrivate {
 // reads it.
 struct AlertAnswer {
     std::mutex lock;
-    std::condition_variable given;
+    Waiter given;
     bool ready = false;
     int32 index = -1;
 
@@ -30,12 +31,28 @@ struct AlertAnswer {
             index = chosen;
             ready = true;
         }
-        given.notify_all();
+        given.Wake();
     }
 
-    int32 Wait() {
-        std::unique_lock guard(lock);
-        given.wait(guard, [this] { return ready; });
+    bool Ready() {
+        std::lock_guard guard(lock);
+        return ready;
+    }
+
+    // Asks the alert to close as its default button would, unless it has
+    // answered: until it has, its destructor has not passed Give, so the
+    // alert is there to be asked.
+    void Close(BAlert* alert) {
+        std::lock_guard guard(lock);
+        if (!ready)
+            alert->PostMessage(B_QUIT_REQUESTED);
+    }
+
+    // Waits in the calling thread, keeping the application's quit path
+    // alive: a quit request closes the alert.
+    int32 Wait(BAlert* alert) {
+        WaitModally(
+            given, [this] { return Ready(); }, [this, alert] { Close(alert); });
         return index;
     }
 };
@@ -106,7 +123,7 @@ int32 BAlert::Go() {
     // The alert may be gone as soon as it is shown; the answer outlives it.
     const std::shared_ptr<BPrivate::AlertAnswer> answer = fAnswer;
     Open();
-    return answer->Wait();
+    return answer->Wait(this);
 }
 
 status_t BAlert::Go(BInvoker* invoker) {

@@ -194,10 +194,13 @@ BApplication::BApplication(const char* signature)
     if (sSingleLaunch->Start(attributes) == BPrivate::SingleLaunch::Outcome::kExit)
         std::exit(0);
     sSingleLaunch->SetActivateHook(ActivateWindows, nullptr);
+    // The connection is made while a termination signal still ends the
+    // process at once: a server that accepts and never answers would hold a
+    // quit request back for good. Opening starts no thread.
+    OpenDisplay();
     // Signals are blocked before any other thread starts, so every thread
     // inherits the mask and only the service thread takes them.
     sServiceThread = new ServiceThread(sSingleLaunch);
-    OpenDisplay();
     ShowIcons(attributes);
     sDisplayThread = new DisplayThread(BPrivate::Display());
 }

@@ -2,6 +2,7 @@
 
 #include <Message.h>
 
+#include "app/LooperAccess.h"
 #include "kernel/Waiter.h"
 
 #include <algorithm>
@@ -220,3 +221,16 @@ void BLooper::Loop() {
         Unlock();
     }
 }
+
+namespace BPrivate {
+
+bool LooperAccess::HasQuitRequest(BLooper* looper) {
+    std::lock_guard<std::mutex> guard(looper->fQueueLock);
+    for (const BLooper::Entry& entry : looper->fQueue) {
+        if (entry.message->what == B_QUIT_REQUESTED && entry.handler == looper && !entry.reply)
+            return true;
+    }
+    return false;
+}
+
+} // namespace BPrivate

@@ -7,13 +7,18 @@
 #include "E2eHarness.h"
 #include "MonitorRun.h"
 
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -258,6 +263,94 @@ TEST(Sorvane, OnAMachineWithoutASensorChipTheStopAlertShowsAndNothingIsPrinted) 
     EXPECT_EQ(line, "exit 0");
     EXPECT_EQ(m.program->Wait(kWait), 0);
     EXPECT_EQ(m.program->Stderr(), "");
+}
+
+// While the stop alert waits for its button, a quit from outside closes it
+// as the button would; start-up then goes on, the main window is shown and
+// closed like any other, and the quit ends the program.
+TEST(Sorvane, AQuitFromOutsideWhileTheStopAlertIsUpEndsTheProgram) {
+    struct Case {
+        const char* name;
+        void (*quit)(Monitor& m);
+    };
+    const Case cases[] = {
+        {"SIGTERM", [](Monitor& m) { m.program->Signal(SIGTERM); }},
+        {"the X server killed", [](Monitor& m) { m.server.KillServer(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Monitor m;
+        ASSERT_SERVER(m);
+        m.program = std::make_unique<E2e::Process>(std::vector<std::string>{SORVANE},
+                                                   m.Environment("none"));
+        ASSERT_NE(m.x->WaitForWindow("Error", kWait), None) << m.program->Stderr();
+        c.quit(m);
+        EXPECT_EQ(m.program->Wait(kWait), 0) << m.program->Stderr();
+        EXPECT_EQ(m.ReadSettings(), LittleEndian({880, 718}));
+    }
+}
+
+// A display that takes the connection and never answers, on the first free
+// display number from 900 (in the abstract namespace, which clients try
+// first, so no file is left behind).
+class SilentDisplay {
+public:
+    SilentDisplay() {
+        for (int number = 900; number < 1000 && fNumber < 0; number++) {
+            fListener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address = {};
+            address.sun_family = AF_UNIX;
+            const int length = snprintf(address.sun_path + 1, sizeof(address.sun_path) - 1,
+                                        "/tmp/.X11-unix/X%d", number);
+            const socklen_t size = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + length);
+            if (bind(fListener, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+                listen(fListener, 4) == 0) {
+                fNumber = number;
+            } else {
+                close(fListener);
+                fListener = -1;
+            }
+        }
+    }
+    ~SilentDisplay() {
+        if (fClient >= 0)
+            close(fClient);
+        if (fListener >= 0)
+            close(fListener);
+    }
+
+    std::string Name() const { return ":" + std::to_string(fNumber); }
+    bool Ready() const { return fNumber >= 0; }
+    // Takes the client's connection, and keeps it open without a word.
+    bool WaitForClient() {
+        pollfd ready = {fListener, POLLIN, 0};
+        if (poll(&ready, 1, kWait) != 1)
+            return false;
+        fClient = accept4(fListener, nullptr, nullptr, SOCK_CLOEXEC);
+        return fClient >= 0;
+    }
+
+private:
+    int fNumber = -1;
+    int fListener = -1;
+    int fClient = -1;
+};
+
+TEST(Sorvane, AServerThatNeverAnswersDoesNotHoldBackATerminationSignal) {
+    Monitor m;
+    ASSERT_SERVER(m);
+    SilentDisplay silent;
+    ASSERT_TRUE(silent.Ready()) << "no free display number";
+    std::vector<std::string> environment = m.Environment("none");
+    for (std::string& entry : environment) {
+        if (entry.rfind("DISPLAY=", 0) == 0)
+            entry = "DISPLAY=" + silent.Name();
+    }
+    m.program = std::make_unique<E2e::Process>(std::vector<std::string>{SORVANE}, environment);
+    ASSERT_TRUE(silent.WaitForClient()) << m.program->Stderr();
+    m.program->Signal(SIGTERM);
+    EXPECT_TRUE(E2e::WaitUntil([&m] { return !m.program->Running(); }, kWait))
+        << "start-up held the signal back";
 }
 
 TEST(Sorvane, TerminationSignalsSaveThePosition) {

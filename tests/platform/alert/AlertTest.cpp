@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <ostream>
+#include <thread>
 
 using namespace BPrivate::Testing;
 
@@ -264,6 +265,37 @@ TEST_F(AlertTest, GoWorksInTheMainThreadBeforeTheApplicationRuns) {
                                B_WIDTH_AS_USUAL, B_STOP_ALERT);
     EXPECT_EQ(alert->Go(), 0);
     EXPECT_TRUE(answer.get().has_value());
+}
+
+// A quit request for the application (a signal's, a lost display's) while
+// Go waits before the loop closes the alert as its default button would, and
+// stays queued: the loop, once it runs, ends on it.
+TEST_F(AlertTest, AQuitRequestForTheApplicationClosesAnAlertThatGoWaitsFor) {
+    struct Case {
+        const char* name;
+        bool beforeGo; // posted before the alert is shown
+    };
+    const Case cases[] = {{"posted while the alert is up", false}, {"posted before Go", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BApplication app("application/x-vnd.Sorvane-AlertTest");
+        if (c.beforeGo)
+            app.PostMessage(B_QUIT_REQUESTED);
+        std::thread poster([&] {
+            if (!c.beforeGo && WaitForAlertCount(1, kAlertWait))
+                app.PostMessage(B_QUIT_REQUESTED);
+        });
+        int32 chosen = -2;
+        BAlert* alert = new BAlert("Error", "Waits for its button.", "Later", "Now", nullptr,
+                                   B_WIDTH_AS_USUAL, B_STOP_ALERT);
+        const bool closed = FinishesWithin([&] { chosen = alert->Go(); }, 2 * kAlertWait);
+        poster.join();
+        ASSERT_TRUE(closed) << "the quit request did not reach the alert";
+        EXPECT_EQ(chosen, 1);
+        EXPECT_TRUE(OpenAlerts().empty());
+        ASSERT_TRUE(FinishesWithin([&app] { app.Run(); }, 2 * kAlertWait))
+            << "the quit request was taken from the application";
+    }
 }
 
 TEST_F(AlertTest, GoDoesNotDeadlockWhileTheCallerHoldsAnotherWindowsLock) {
