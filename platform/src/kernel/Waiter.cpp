@@ -49,10 +49,13 @@ uint32 Waiter::Wait(pollfd* others, size_t count, bigtime_t timeout) {
     uint32 events = 0;
     uint64 value;
     if ((fds[0].revents & POLLIN) != 0) {
-        // Taken back before the count is read, so that a wake-up given from
-        // here on writes again and is seen by the next wait.
-        fWakePending.exchange(false, std::memory_order_acq_rel);
+        // The count is read before the flag is taken back: a wake-up given
+        // in between wrote nothing, and its change is seen by the caller,
+        // who looks after this returns; one given later writes again.
+        // Taken back first, a write in between would be read away with the
+        // flag left set, and no later wake-up would write.
         Syscall::Read(fWake.Get(), &value, sizeof(value));
+        fWakePending.exchange(false, std::memory_order_acq_rel);
         events |= kWoken;
     }
     // The count of deadlines passed; a read that finds none means the timer

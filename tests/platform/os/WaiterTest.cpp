@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fcntl.h>
+#include <future>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -33,6 +37,43 @@ TEST(Waiter, WakeUpsGivenBeforeAWaitAreSeenOnceAndThenGone) {
     EXPECT_EQ(waiter.Wait(nullptr, 0, kNoWait), 0u);
     waiter.Wake();
     EXPECT_EQ(waiter.Wait(nullptr, 0, kNoWait), Waiter::kWoken) << "a later wake-up was lost";
+}
+
+// Wake-ups from many threads at once while the waiter comes and goes: the
+// last one must still end a wait, or the waiting thread sleeps for good
+// with work left.
+TEST(Waiter, NoWakeUpIsLostAmongManyFromManyThreads) {
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 20000;
+    Waiter waiter;
+    std::atomic<int> given{0};
+    std::vector<std::thread> wakers;
+    for (int t = 0; t < kThreads; t++)
+        wakers.emplace_back([&] {
+            for (int i = 0; i < kRounds; i++) {
+                given++;
+                waiter.Wake();
+            }
+        });
+    // Written only when the test gives up, so that the consumer ends anyway.
+    int escape[2];
+    ASSERT_EQ(pipe2(escape, O_CLOEXEC), 0);
+    BPrivate::FileDescriptor escapeRead(escape[0]), escapeWrite(escape[1]);
+    std::promise<void> caughtUp;
+    std::future<void> done = caughtUp.get_future();
+    std::thread consumer([&] {
+        pollfd giveUp = {escape[0], POLLIN, 0};
+        while (given.load() < kThreads * kRounds && giveUp.revents == 0)
+            waiter.Wait(&giveUp, 1);
+        caughtUp.set_value();
+    });
+    for (std::thread& waker : wakers)
+        waker.join();
+    const bool finished = done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!finished)
+        Syscall::Write(escape[1], "x", 1);
+    consumer.join();
+    EXPECT_TRUE(finished) << "the waiting thread slept through the last wake-up";
 }
 
 TEST(Waiter, ListenersAreWokenWithItUntilRemoved) {
