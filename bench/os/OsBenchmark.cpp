@@ -1,6 +1,7 @@
 // The costs on the tick path that come from the platform: one processor
-// sample (the real one, and the parse alone for a given machine size), and
-// the font's glyph lookup and string width used by every readout.
+// sample (the real one, and the parse alone for a given machine size, beside a
+// plain parse of every line for scale), and the font's
+// glyph lookup and string width used by every readout.
 #include "kernel/ProcStat.h"
 #include "text/Font.h"
 
@@ -8,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -45,6 +47,8 @@ std::string ProcStatText(int processors) {
     return text;
 }
 
+constexpr int kProcessorCounts[] = {15, 256, 1024};
+
 void BM_ParseProcStat(benchmark::State& state) {
     const int processors = static_cast<int>(state.range(0));
     const std::string text = ProcStatText(processors);
@@ -57,7 +61,50 @@ void BM_ParseProcStat(benchmark::State& state) {
     if (info.cpu_count != processors)
         state.SkipWithError("wrong processor count");
 }
-BENCHMARK(BM_ParseProcStat)->Arg(2)->Arg(64)->Arg(1024);
+
+// What the same busy times cost read the plain way: every line of the text,
+// and in each processor line every field with a digit loop, checking nothing.
+void BM_PlainParseProcStat(benchmark::State& state) {
+    const int processors = static_cast<int>(state.range(0));
+    const std::string text = ProcStatText(processors);
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    system_info info;
+    info.cpu_count = 0;
+    for (auto _ : state) {
+        const char* p = text.data();
+        const char* const end = p + text.size();
+        while (p < end) {
+            if (std::strncmp(p, "cpu", 3) == 0 && isDigit(p[3])) {
+                uint64 index = 0;
+                for (p += 3; isDigit(*p); ++p)
+                    index = index * 10 + static_cast<uint64>(*p - '0');
+                uint64 busy = 0;
+                for (int field = 0; *p == ' '; ++field) {
+                    uint64 ticks = 0;
+                    for (++p; isDigit(*p); ++p)
+                        ticks = ticks * 10 + static_cast<uint64>(*p - '0');
+                    busy += field < 3 || (field > 4 && field < 8) ? ticks : 0;
+                }
+                info.cpu_infos[index].active_time = static_cast<bigtime_t>(busy * 10000);
+                info.cpu_count = static_cast<int32>(index) + 1;
+            }
+            while (p < end && *p++ != '\n') {
+            }
+        }
+        benchmark::DoNotOptimize(info);
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(std::to_string(processors) + " processors");
+    if (info.cpu_count != processors)
+        state.SkipWithError("wrong processor count");
+}
+
+void ProcessorCounts(benchmark::internal::Benchmark* benchmark) {
+    for (int processors : kProcessorCounts)
+        benchmark->Arg(processors);
+}
+BENCHMARK(BM_ParseProcStat)->Apply(ProcessorCounts);
+BENCHMARK(BM_PlainParseProcStat)->Apply(ProcessorCounts);
 
 void BM_GlyphLookup(benchmark::State& state) {
     BPrivate::Font& font = BPrivate::Font::Default();

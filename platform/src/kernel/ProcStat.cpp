@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
+#include <string>
 
 namespace BPrivate {
 
@@ -20,68 +22,195 @@ constexpr bool kBusyField[] = {true, true, true, false, false, true, true, true,
 constexpr int kBusyFieldCount = sizeof(kBusyField) / sizeof(kBusyField[0]);
 // user, nice, system and idle have been there since the first kernels.
 constexpr int kRequiredFields = 4;
+// The longest processor line read from a text whose last line has no newline:
+// "cpu", four digits and ten fields of twenty digits, with room for fields a
+// later kernel may append.
+constexpr size_t kLongestLastLine = 512;
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
+unsigned DigitAt(const char* p) {
+    return static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0';
 }
 
-// Reads a decimal number at p; false if there is none or it does not fit.
-bool ParseUnsigned(const char*& p, const char* end, uint64* value) {
-    if (p == end || !IsDigit(*p))
-        return false;
+// Eight bytes from p, in text order from the lowest byte up, each less '0':
+// a byte below ten is a digit.
+uint64 EightBytesLessZero(const char* p) {
+    uint64 bytes;
+    std::memcpy(&bytes, p, sizeof(bytes));
+    if constexpr (std::endian::native == std::endian::big)
+        bytes = __builtin_bswap64(bytes);
+    return bytes ^ 0x3030303030303030;
+}
+
+// How many of those bytes, from the first, are digits. A byte is not a digit
+// when its high half is set, or its low half is above nine, which adding six
+// carries into the high half. A carry out of a byte comes only from one that
+// is not a digit, and lands after it, where nothing is looked at.
+int LeadingDigits(uint64 bytes) {
+    const uint64 notDigits = (bytes | (bytes + 0x0606060606060606)) & 0xf0f0f0f0f0f0f0f0;
+    return notDigits == 0 ? 8 : __builtin_ctzll(notDigits) / 8;
+}
+
+// The value of eight digit bytes, the first the most significant: pairs of
+// digits, then pairs of pairs, then the whole.
+uint64 EightDigitsValue(uint64 digits) {
+    digits = digits * 10 + (digits >> 8);
+    constexpr uint64 kPairs = 0x000000ff000000ff;
+    return ((digits & kPairs) * (100 + (1000000ULL << 32)) +
+            ((digits >> 16) & kPairs) * (1 + (10000ULL << 32))) >>
+           32;
+}
+
+constexpr uint64 kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// Reads a decimal number at p, which a character other than a digit follows
+// before end; the end of the number, or null if there is none or it does not
+// fit. Where the text lasts, eight digits are taken at once. Sixteen digits
+// always fit in 64 bits; a longer number is checked digit by digit.
+[[gnu::always_inline]] inline const char* ParseUnsigned(const char* p, const char* end,
+                                                        uint64* value) {
+    const char* const first = p;
     uint64 result = 0;
-    for (; p != end && IsDigit(*p); ++p) {
-        const uint64 digit = static_cast<uint64>(*p - '0');
-        if (result > (UINT64_MAX - digit) / 10)
-            return false;
+    for (int chunk = 0; chunk < 2 && end - p >= 8; ++chunk) {
+        const uint64 bytes = EightBytesLessZero(p);
+        const int digits = LeadingDigits(bytes);
+        if (digits == 0)
+            break;
+        result = result * kPowersOfTen[digits] + EightDigitsValue(bytes << (64 - 8 * digits));
+        p += digits;
+        if (digits < 8) {
+            *value = result;
+            return p;
+        }
+    }
+    for (unsigned digit; (digit = DigitAt(p)) <= 9; ++p) {
+        if (p - first >= 19 && result > (UINT64_MAX - digit) / 10)
+            return nullptr;
         result = result * 10 + digit;
     }
+    if (p == first)
+        return nullptr;
     *value = result;
-    return true;
+    return p;
 }
 
 uint64 SaturatingAdd(uint64 a, uint64 b) {
     return a > UINT64_MAX - b ? UINT64_MAX : a + b;
 }
 
-bigtime_t TicksToMicroseconds(uint64 ticks, uint64 ticksPerSecond) {
-    constexpr uint64 kMicroseconds = 1000000;
-    const uint64 seconds = ticks / ticksPerSecond;
-    if (seconds > static_cast<uint64>(INT64_MAX) / kMicroseconds - 1)
-        return INT64_MAX;
-    return static_cast<bigtime_t>(seconds * kMicroseconds +
-                                  ticks % ticksPerSecond * kMicroseconds / ticksPerSecond);
+// Ticks to microseconds at one rate, exact and saturating at INT64_MAX. At the
+// usual rates a tick is a whole number of microseconds and the conversion is a
+// multiplication; the division is worked out once per text, not per line.
+class TickConverter {
+public:
+    explicit TickConverter(uint64 ticksPerSecond)
+        : fRate(ticksPerSecond),
+          fMicrosecondsPerTick(kMicroseconds % ticksPerSecond == 0 ? kMicroseconds / ticksPerSecond
+                                                                   : 0),
+          fLastExact(kSeconds > UINT64_MAX / ticksPerSecond ? UINT64_MAX
+                                                            : kSeconds * ticksPerSecond - 1) {}
+
+    bigtime_t Microseconds(uint64 ticks) const {
+        if (ticks > fLastExact)
+            return INT64_MAX;
+        if (fMicrosecondsPerTick != 0)
+            return static_cast<bigtime_t>(ticks * fMicrosecondsPerTick);
+        return static_cast<bigtime_t>(ticks / fRate * kMicroseconds +
+                                      ticks % fRate * kMicroseconds / fRate);
+    }
+
+private:
+    static constexpr uint64 kMicroseconds = 1000000;
+    // Whole seconds from here on leave no room below INT64_MAX for the
+    // microseconds of a part second.
+    static constexpr uint64 kSeconds = static_cast<uint64>(INT64_MAX) / kMicroseconds;
+
+    uint64 fRate;
+    uint64 fMicrosecondsPerTick;
+    uint64 fLastExact;
+};
+
+// The start of the line after the one p is in, which ends before end.
+const char* NextLine(const char* p, const char* end) {
+    return static_cast<const char*>(std::memchr(p, '\n', end - p)) + 1;
 }
 
-// Parses "cpuN f0 f1 ..." between p and end (no newline). False if the line is
-// not a well-formed processor line; the aggregate "cpu" line is not one.
-bool ParseCpuLine(const char* p, const char* end, int32* index, uint64* busyTicks) {
-    p += 3;
+// Parses "cpuN f0 f1 ..." from p, which points past "cpu", up to the newline
+// that ends the line, and returns the start of the next line. *valid tells
+// whether the line was a well-formed processor line; the aggregate "cpu" line
+// is not one.
+[[gnu::always_inline]] inline const char* ParseCpuLine(const char* p, const char* end, bool* valid,
+                                                       int32* index, uint64* busyTicks) {
+    *valid = false;
     uint64 number;
-    if (!ParseUnsigned(p, end, &number) || number >= B_MAX_CPU_COUNT)
-        return false;
+    const char* next = ParseUnsigned(p, end, &number);
+    if (next == nullptr || number >= B_MAX_CPU_COUNT)
+        return NextLine(p, end);
+    p = next;
     *index = static_cast<int32>(number);
 
     uint64 busy = 0;
     int fields = 0;
-    while (p != end) {
-        if (*p != ' ')
-            return false;
-        while (p != end && *p == ' ')
-            ++p;
-        if (p == end)
+    while (*p == ' ') {
+        while (*++p == ' ') {
+        }
+        if (*p == '\n')
             break;
-        if (!ParseUnsigned(p, end, &number))
-            return false;
+        next = ParseUnsigned(p, end, &number);
+        if (next == nullptr)
+            return NextLine(p, end);
+        p = next;
         if (fields < kBusyFieldCount && kBusyField[fields])
             busy = SaturatingAdd(busy, number);
         ++fields;
     }
-    if (fields < kRequiredFields)
-        return false;
+    if (*p != '\n')
+        return NextLine(p, end);
+    *valid = fields >= kRequiredFields;
     *busyTicks = busy;
-    return true;
+    return p + 1;
 }
+
+// The busy times of the processor lines of a text, as they are found.
+class CpuLines {
+public:
+    CpuLines(system_info* info, int64 ticksPerSecond)
+        : fInfo(info), fConverter(ticksPerSecond > 0 ? static_cast<uint64>(ticksPerSecond) : 100) {}
+
+    // Reads the lines from p to end, where the last one ends with a newline;
+    // false once the processor lines are over.
+    bool Read(const char* p, const char* end) {
+        while (p != end) {
+            if (end - p >= 3 && p[0] == 'c' && p[1] == 'p' && p[2] == 'u') {
+                fInCpuLines = true;
+                bool valid;
+                int32 index;
+                uint64 busyTicks;
+                p = ParseCpuLine(p + 3, end, &valid, &index, &busyTicks);
+                if (valid)
+                    Store(index, busyTicks);
+            } else if (fInCpuLines) {
+                // The processor lines come as one block; the rest of the file
+                // (the long interrupt line among it) is of no interest.
+                return false;
+            } else {
+                p = NextLine(p, end);
+            }
+        }
+        return true;
+    }
+
+    int32 Count() const { return fCount; }
+    bool Found() const { return fFound; }
+
+private:
+    void Store(int32 index, uint64 busyTicks);
+
+    system_info* fInfo;
+    TickConverter fConverter;
+    int32 fCount = 0;
+    bool fInCpuLines = false;
+    bool fFound = false;
+};
 
 void ZeroTimes(system_info* info, int32 from, int32 to) {
     for (int32 i = from; i < to; ++i)
@@ -90,63 +219,61 @@ void ZeroTimes(system_info* info, int32 from, int32 to) {
 
 } // namespace
 
+void CpuLines::Store(int32 index, uint64 busyTicks) {
+    fFound = true;
+    if (index >= fCount) {
+        ZeroTimes(fInfo, fCount, index);
+        fCount = index + 1;
+    }
+    fInfo->cpu_infos[index].active_time = fConverter.Microseconds(busyTicks);
+}
+
 status_t ParseProcStat(const char* text, size_t length, int32 minimumCount, int64 ticksPerSecond,
                        system_info* info) {
-    const uint64 rate = ticksPerSecond > 0 ? static_cast<uint64>(ticksPerSecond) : 100;
-    const char* p = text;
-    const char* const end = text + length;
-    int32 count = 0;
-    bool inCpuLines = false;
-    bool found = false;
-    while (p < end) {
-        const char* lineEnd = static_cast<const char*>(std::memchr(p, '\n', end - p));
-        if (lineEnd == nullptr)
-            lineEnd = end;
-        if (lineEnd - p >= 3 && std::memcmp(p, "cpu", 3) == 0) {
-            inCpuLines = true;
-            int32 index;
-            uint64 busyTicks;
-            if (ParseCpuLine(p, lineEnd, &index, &busyTicks)) {
-                found = true;
-                if (index >= count) {
-                    ZeroTimes(info, count, index);
-                    count = index + 1;
-                }
-                info->cpu_infos[index].active_time = TicksToMicroseconds(busyTicks, rate);
-            }
-        } else if (inCpuLines) {
-            // The processor lines come as one block; the rest of the file
-            // (the long interrupt line among it) is of no interest.
-            break;
-        }
-        p = lineEnd + 1;
+    // Every line the parser reads ends with a newline, which stops its digit
+    // loops without a look at the end of the text. So a last line that has
+    // none is read from a copy that has one.
+    const void* lastNewline = memrchr(text, '\n', length);
+    const char* const lastLine =
+        lastNewline != nullptr ? static_cast<const char*>(lastNewline) + 1 : text;
+    const size_t lastLength = static_cast<size_t>(text + length - lastLine);
+    CpuLines lines(info, ticksPerSecond);
+    if (lines.Read(text, lastLine) && lastLength > 0 && lastLength <= kLongestLastLine) {
+        char line[kLongestLastLine + 1];
+        std::memcpy(line, lastLine, lastLength);
+        line[lastLength] = '\n';
+        lines.Read(line, line + lastLength + 1);
     }
+    const int32 count = lines.Count();
     const int32 total = std::max(count, std::clamp<int32>(minimumCount, 0, B_MAX_CPU_COUNT));
     ZeroTimes(info, count, total);
     info->cpu_count = total;
-    return found ? B_OK : B_BAD_DATA;
+    return lines.Found() ? B_OK : B_BAD_DATA;
 }
 
 int32 ParseCpuRangeCount(const char* text, size_t length) {
-    const char* p = text;
-    const char* const end = text + length;
+    // The number parser stops at a character other than a digit.
+    const std::string list = std::string(text, length) + '\n';
+    const char* p = list.c_str();
+    const char* const end = p + list.size();
     uint64 highest = 0;
     bool any = false;
-    while (p != end && *p != '\n') {
+    while (*p != '\n') {
         uint64 first, last;
-        if (!ParseUnsigned(p, end, &first))
+        p = ParseUnsigned(p, end, &first);
+        if (p == nullptr)
             return 0;
         last = first;
-        if (p != end && *p == '-') {
-            ++p;
-            if (!ParseUnsigned(p, end, &last) || last < first)
+        if (*p == '-') {
+            p = ParseUnsigned(p + 1, end, &last);
+            if (p == nullptr || last < first)
                 return 0;
         }
         highest = std::max(highest, last);
         any = true;
-        if (p != end && *p == ',')
+        if (*p == ',')
             ++p;
-        else if (p != end && *p != '\n')
+        else if (*p != '\n')
             return 0;
     }
     if (!any)
