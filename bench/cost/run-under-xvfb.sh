@@ -2,8 +2,9 @@
 # monitor started on it, readings from /proc, and the cleanup that ends both by
 # their pids, also when the script fails or is interrupted.
 #
-# The caller sets PROGRAM and SOURCE, calls start_xvfb and start_program, and
-# reads XVFB_PID and PROGRAM_PID. Every wait here is bounded.
+# The caller sets PROGRAM and SOURCE, calls start_xvfb and start_program (or
+# start_command for another program), and reads XVFB_PID and PROGRAM_PID.
+# Every wait here is bounded.
 
 TICK=$(getconf CLK_TCK)
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/sorvane-bench.XXXXXX")
@@ -26,21 +27,34 @@ stop_pid() {
     wait "$pid" 2>/dev/null
 }
 
-cleanup() {
-    trap - EXIT INT TERM HUP
+# Ends what one run started: the watchdog, the program, the server.
+stop_run() {
     [ -n "$WATCHDOG_PID" ] && kill "$WATCHDOG_PID" 2>/dev/null
     stop_pid "$PROGRAM_PID"
     stop_pid "$XVFB_PID"
+    WATCHDOG_PID="" PROGRAM_PID="" XVFB_PID=""
+}
+
+# A caller's own processes to end with the rest, by pid.
+EXTRA_PIDS=()
+
+cleanup() {
+    trap - EXIT INT TERM HUP
+    stop_run
+    local pid
+    for pid in "${EXTRA_PIDS[@]}"; do stop_pid "$pid"; done
     rm -rf "$WORK"
 }
 trap cleanup EXIT
 trap 'log "interrupted"; exit 130' INT TERM HUP
 
-# Xvfb picks a free display number itself and writes it to the given fd.
+# Xvfb picks a free display number itself and writes it to the given fd. Its
+# root is black, so that a window shows a picture only once it is drawn.
 start_xvfb() {
     local i number=""
     command -v Xvfb >/dev/null || { log "Xvfb is missing: install xvfb (scripts/setup.sh)"; exit 1; }
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$WORK/display" \
+    rm -f "$WORK/display"
+    Xvfb -displayfd 3 -br -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$WORK/display" \
         >"$WORK/xvfb.log" 2>&1 &
     XVFB_PID=$!
     for i in $(seq 1 100); do
@@ -61,11 +75,19 @@ start_xvfb() {
 # sensor device.
 start_program() {
     [ -x "$PROGRAM" ] || { log "no executable at $PROGRAM: build it first (scripts/build.sh release)"; exit 1; }
+    start_command env LM78_SOURCE="$SOURCE" "$PROGRAM"
+}
+
+# Any command, with the same private folders, on the server started last. Its
+# input is a FIFO it holds open both ways, so it never ends: a program that
+# reads commands there (the fake chip's host) waits instead of quitting.
+start_command() {
     mkdir -p "$WORK/home/.config" "$WORK/tmp"
-    mkdir -m 700 "$WORK/runtime"
+    [ -d "$WORK/runtime" ] || mkdir -m 700 "$WORK/runtime"
+    [ -p "$WORK/input" ] || mkfifo "$WORK/input"
     env DISPLAY="$DISPLAY_NAME" HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" \
-        TMPDIR="$WORK/tmp" XDG_RUNTIME_DIR="$WORK/runtime" \
-        LM78_SOURCE="$SOURCE" "$PROGRAM" >"$WORK/program.log" 2>&1 &
+        TMPDIR="$WORK/tmp" XDG_RUNTIME_DIR="$WORK/runtime" "$@" <>"$WORK/input" \
+        >"$WORK/program.log" 2>&1 &
     PROGRAM_PID=$!
 }
 
