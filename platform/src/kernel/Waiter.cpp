@@ -10,7 +10,6 @@ namespace {
 
 // The caller's descriptors follow the wake-up and the timer.
 constexpr size_t kOwnDescriptors = 2;
-constexpr size_t kMaxOthers = 4;
 
 } // namespace
 

@@ -39,8 +39,11 @@ public:
     // monotonic clock; deadlines missed while busy count once. 0 stops it.
     status_t SetTimer(bigtime_t period);
 
-    // Waits until woken, the timer is due, one of others (whose revents it
-    // fills) has an event, or timeout microseconds pass (negative: no limit).
+    static constexpr size_t kMaxOthers = 4;
+
+    // Waits until woken, the timer is due, one of others (at most kMaxOthers,
+    // whose revents it fills) has an event, or timeout microseconds pass
+    // (negative: no limit).
     // What happened, as flags; 0 when the time ran out.
     uint32 Wait(pollfd* others = nullptr, size_t count = 0, bigtime_t timeout = -1);
 
