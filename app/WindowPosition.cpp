@@ -72,8 +72,10 @@ void LoadWindowPosition(float* left, float* top) {
     BPath path;
     if (!SettingsPath(&path, false))
         return;
+    // Only a regular file holds settings: a FIFO, a device or a folder at
+    // the path counts as none.
     BFile* file = new BFile(path.Path(), B_READ_ONLY);
-    if (file->InitCheck() == B_OK) {
+    if (file->InitCheck() == B_OK && file->IsFile()) {
         *left = ReadCoordinate(*file);
         *top = ReadCoordinate(*file);
     }
@@ -84,13 +86,15 @@ void SaveWindowPosition(BWindow* window) {
     BPath path;
     if (!SettingsPath(&path, true))
         return;
+    // Nothing goes to a FIFO, a device or a folder at the path. The file,
+    // also one a symbolic link names, keeps what follows the position, and
+    // one write moves both coordinates, so no save leaves half of them.
     BFile* file = new BFile(path.Path(), B_WRITE_ONLY | B_CREATE_FILE);
-    if (file->InitCheck() == B_OK) {
+    if (file->InitCheck() == B_OK && file->IsFile()) {
         const BRect frame = window->Frame();
-        unsigned char bytes[4];
+        unsigned char bytes[8];
         ToLittleEndian(frame.left, bytes);
-        file->Write(bytes, sizeof(bytes));
-        ToLittleEndian(frame.top, bytes);
+        ToLittleEndian(frame.top, bytes + 4);
         file->Write(bytes, sizeof(bytes));
     }
     delete file;

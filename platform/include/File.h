@@ -23,6 +23,8 @@ class OpenDevice;
 
 // A file, or a device a driver publishes under /dev. A device read goes to its
 // driver, which is told the current position; a file read goes to the file.
+// Opening never waits, whatever the path holds (a FIFO, a device of the
+// host); IsFile tells a regular file from the rest.
 class BFile {
 public:
     BFile();
@@ -35,6 +37,9 @@ public:
     status_t SetTo(const char* path, uint32 openMode);
     void Unset();
     status_t InitCheck() const;
+    // True when the open object is a regular file, not a device, a FIFO or a
+    // socket.
+    bool IsFile() const;
 
     // The bytes moved, or a negative status.
     ssize_t Read(void* buffer, size_t size);
@@ -43,6 +48,7 @@ public:
 private:
     status_t fStatus;
     int fFd;
+    bool fIsFile;
     BPrivate::OpenDevice* fDevice;
 };
 

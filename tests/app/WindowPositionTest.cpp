@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -269,4 +271,83 @@ TEST_F(WindowPositionTest, AFreshAccountGetsItsSettingsFolderAtTheFirstSave) {
     umask(mask);
     std::remove(file.c_str());
     rmdir(folder.c_str());
+}
+
+// Only a regular file holds settings. Whatever else stands at the path counts
+// as no settings file: a load gives the defaults without waiting (a FIFO
+// with no writer would hold the start for ever) and without reading a device
+// as a position, and a save writes nothing there.
+TEST_F(WindowPositionTest, AnythingButARegularFileAtThePathIsNoSettingsFile) {
+    const std::string path = SettingsFile();
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+    } cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+        {"a link to a FIFO",
+         [&] {
+             ASSERT_EQ(mkfifo((fDirectory + "/fifo").c_str(), 0600), 0);
+             ASSERT_EQ(symlink((fDirectory + "/fifo").c_str(), path.c_str()), 0);
+         }},
+        // It reads as eight zero bytes, a position of (0, 0).
+        {"a link to a device", [&] { ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0); }},
+    };
+    alarm(30); // a wait in an open ends the test here
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        struct stat before;
+        ASSERT_EQ(lstat(path.c_str(), &before), 0);
+        float left = 0, top = 0;
+        LoadWindowPosition(&left, &top);
+        EXPECT_EQ(BPoint(left, top), BPoint(1000000, 1000000));
+
+        // A reader at a FIFO's other end would take whatever a save sends.
+        struct stat target;
+        ASSERT_EQ(stat(path.c_str(), &target), 0);
+        const int reader =
+            S_ISFIFO(target.st_mode) ? open(path.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+        fWindow->MoveTo(640, 480);
+        SaveWindowPosition(fWindow);
+        if (reader >= 0) {
+            char byte;
+            EXPECT_LE(read(reader, &byte, 1), 0) << "the save wrote into the FIFO";
+            close(reader);
+        }
+        struct stat after;
+        ASSERT_EQ(lstat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode) << "the save replaced what was there";
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        std::remove(path.c_str());
+        std::remove((fDirectory + "/fifo").c_str());
+    }
+    alarm(0);
+}
+
+// Dotfile managers keep settings elsewhere and link them in: the position
+// is read and saved through the link, which stays a link, and the bytes
+// after the position stay as they were.
+TEST_F(WindowPositionTest, ALinkedSettingsFileIsReadAndSavedThroughTheLink) {
+    const std::string target = fDirectory + "/kept";
+    std::vector<unsigned char> bytes = LittleEndian({10, 20});
+    bytes.push_back('!');
+    {
+        std::ofstream out(target, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    ASSERT_EQ(symlink(target.c_str(), SettingsFile().c_str()), 0);
+    float left = 0, top = 0;
+    LoadWindowPosition(&left, &top);
+    EXPECT_EQ(BPoint(left, top), BPoint(10, 20));
+
+    fWindow->MoveTo(640, 480);
+    SaveWindowPosition(fWindow);
+    struct stat st;
+    ASSERT_EQ(lstat(SettingsFile().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced";
+    std::vector<unsigned char> expected = LittleEndian({640, 480});
+    expected.push_back('!');
+    std::ifstream in(target, std::ios::binary);
+    EXPECT_EQ(std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {}), expected);
+    std::remove(target.c_str());
 }

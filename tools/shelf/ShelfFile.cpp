@@ -1,12 +1,16 @@
 #include "ShelfFile.h"
 
 #include <File.h>
+#include <StatusText.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -77,7 +81,17 @@ status_t AppendFlattened(const BMessage& archive, std::string* bytes) {
 // platform's files have no flush to the disk or rename, hence the system
 // calls.
 status_t ReplaceFile(const std::string& path, const std::string& bytes) {
-    std::string temporary = path + ".XXXXXX";
+    // The file a link names is the one replaced, so that the link (a dotfile
+    // manager's) stays; a path that names nothing yet is made.
+    std::string target = path;
+    if (char* resolved = realpath(path.c_str(), nullptr)) {
+        target = resolved;
+        free(resolved);
+    }
+    struct stat info;
+    if (stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        return B_BAD_TYPE;
+    std::string temporary = target + ".XXXXXX";
     const int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         return StatusForErrno(errno);
@@ -94,7 +108,7 @@ status_t ReplaceFile(const std::string& path, const std::string& bytes) {
         error = errno;
     if (close(fd) != 0 && error == 0)
         error = errno;
-    if (error == 0 && rename(temporary.c_str(), path.c_str()) != 0)
+    if (error == 0 && rename(temporary.c_str(), target.c_str()) != 0)
         error = errno;
     if (error != 0) {
         unlink(temporary.c_str());
@@ -118,6 +132,10 @@ status_t Read(const std::string& path, Contents* contents) {
     BFile file(path.c_str(), B_READ_ONLY);
     if (file.InitCheck() == B_ENTRY_NOT_FOUND)
         return B_OK;
+    if (file.InitCheck() == B_IS_A_DIRECTORY || (file.InitCheck() == B_OK && !file.IsFile())) {
+        contents->problems.push_back("not a regular file; the shelf starts empty");
+        return B_OK;
+    }
     if (file.InitCheck() != B_OK)
         return file.InitCheck();
 
@@ -176,9 +194,22 @@ status_t Read(const std::string& path, Contents* contents) {
     return B_OK;
 }
 
-status_t Write(const std::string& path, const std::vector<BMessage>& archives) {
+status_t Write(const std::string& path, const std::vector<BMessage>& archives, size_t* size) {
+    size_t total = kHeaderSize;
+    bool tooLarge = false;
+    for (const BMessage& archive : archives) {
+        const ssize_t archiveSize = archive.FlattenedSize();
+        total += sizeof(uint32) + size_t(std::max(archiveSize, ssize_t(0)));
+        tooLarge = tooLarge || archiveSize < 0 || size_t(archiveSize) > kMaxArchiveSize;
+    }
+    if (tooLarge) {
+        if (size != nullptr)
+            *size = total;
+        return B_BAD_VALUE;
+    }
     try {
         std::string bytes(kMagic, sizeof(kMagic));
+        bytes.reserve(total);
         char number[4];
         PutUint32(kVersion, number);
         bytes.append(number, sizeof(number));
@@ -198,6 +229,8 @@ status_t ReadArchive(const std::string& path, BMessage* archive) {
     BFile file(path.c_str(), B_READ_ONLY);
     if (file.InitCheck() != B_OK)
         return file.InitCheck();
+    if (!file.IsFile())
+        return B_BAD_TYPE;
     try {
         // One byte more than an archive may have shows a file that is larger.
         std::string bytes(kMaxArchiveSize + 1, '\0');
@@ -222,6 +255,22 @@ status_t WriteArchive(const std::string& path, const BMessage& archive) {
     } catch (const std::bad_alloc&) {
         return B_NO_MEMORY;
     }
+}
+
+std::string Failure(status_t status, size_t size) {
+    switch (status) {
+    case B_BAD_DATA:
+        return "not an archive of a replicant";
+    case B_BAD_TYPE:
+        return "not a regular file";
+    case B_BAD_VALUE:
+        if (size > 0)
+            return "the shelf is too large to save: " + std::to_string(size) + " bytes";
+        break;
+    default:
+        break;
+    }
+    return status_text(status);
 }
 
 std::string ClassOf(const BMessage& archive) {

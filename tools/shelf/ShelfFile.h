@@ -22,19 +22,31 @@ struct Contents {
     std::vector<std::string> problems;
 };
 
-// Reads the shelf at path. A missing file is an empty shelf. Archives that
-// cannot be read are left out with a line in problems, and the others kept;
-// a failure is returned only when the file exists but cannot be read at all.
+// Reads the shelf at path. A missing file is an empty shelf, and so is
+// anything but a regular file at the path (a FIFO, a device, a folder), with
+// a line in problems. Archives that cannot be read are left out with a line
+// in problems, and the others kept; a failure is returned only when the file
+// exists but cannot be read at all.
 status_t Read(const std::string& path, Contents* contents);
 
 // Replaces the shelf at path with these archives, all at once: a failure
-// leaves the file as it was.
-status_t Write(const std::string& path, const std::vector<BMessage>& archives);
+// leaves the file as it was. Through a symbolic link the file it names is
+// replaced and the link stays. B_BAD_TYPE when the path holds anything but
+// a regular file, which is left alone; B_BAD_VALUE when an archive is larger
+// than a shelf keeps, and then size, when given, says how large the shelf
+// would have been.
+status_t Write(const std::string& path, const std::vector<BMessage>& archives,
+               size_t* size = nullptr);
 
 // One archive as a file of its own holds it: its flattened message alone.
-// B_BAD_DATA for a file that holds anything else.
+// B_BAD_DATA for a file that holds anything else, B_BAD_TYPE for a path that
+// holds no regular file.
 status_t ReadArchive(const std::string& path, BMessage* archive);
 status_t WriteArchive(const std::string& path, const BMessage& archive);
+
+// What a failure of the calls above means, for a message; size as Write gave
+// it.
+std::string Failure(status_t status, size_t size = 0);
 
 // The class name an archive asks for, as printable text; "?" for none.
 std::string ClassOf(const BMessage& archive);

@@ -48,6 +48,15 @@ TShelfWindow::TShelfWindow(std::string shelfPath, std::vector<ShelfEntry> entrie
     Layout();
 }
 
+TShelfWindow::~TShelfWindow() {
+    // The views in frames go with the window; those that did not fit are in
+    // none.
+    for (Place& place : fPlaces) {
+        if (place.frame == nullptr)
+            delete place.entry.view;
+    }
+}
+
 bool TShelfWindow::QuitRequested() {
     Save();
     be_app->PostMessage(B_QUIT_REQUESTED);
@@ -92,35 +101,53 @@ void TShelfWindow::Layout() {
         float height;
     };
     std::vector<Extent> extents;
-    float width = kMinWidth;
-    float height = kMargin;
     for (const Place& place : fPlaces) {
         if (place.entry.view == nullptr)
             continue;
         const BRect frame = place.entry.view->Frame();
-        const Extent extent = {std::clamp(frame.right + 1, kMenuWidth, kMaxExtent),
-                               std::clamp(frame.bottom + 1, 0.0f, kMaxExtent)};
-        extents.push_back(extent);
-        width = std::max(width, extent.width + 2 * kMargin);
-        height += extent.height + kMenuHeight + kMargin;
+        extents.push_back({std::clamp(frame.right + 1, kMenuWidth, kMaxExtent),
+                           std::clamp(frame.bottom + 1, 0.0f, kMaxExtent)});
     }
-    if (extents.empty())
-        height = kEmptyHeight;
+    // The window shows the replicants that fit in the largest window there
+    // can be, in their order. The others stay on the shelf unseen, and show
+    // once replicants before them are removed.
+    size_t shown = extents.size();
+    float width;
+    float height;
+    for (;; shown--) {
+        width = kMinWidth;
+        height = kMargin;
+        for (size_t i = 0; i < shown; i++) {
+            width = std::max(width, extents[i].width + 2 * kMargin);
+            height += extents[i].height + kMenuHeight + kMargin;
+        }
+        if (shown == 0)
+            height = kEmptyHeight;
+        if (ResizeTo(width - 1, height - 1) == B_OK || shown == 0)
+            break;
+    }
+    const size_t unseen = extents.size() - shown;
+    if (unseen != fUnseen && unseen > 0) {
+        fprintf(stderr,
+                "shelf: %s: %zu of the %zu replicants do not fit on the shelf; they stay on it "
+                "unseen\n",
+                fShelfPath.c_str(), unseen, extents.size());
+    }
+    fUnseen = unseen;
 
-    ResizeTo(width - 1, height - 1);
     fShelf = new TShelfView(BRect(0, 0, width - 1, height - 1), extents.empty());
     AddChild(fShelf);
     float top = kMargin;
-    auto extent = extents.begin();
+    size_t index = 0;
     for (Place& place : fPlaces) {
-        if (place.entry.view == nullptr)
+        if (place.entry.view == nullptr || index == shown)
             continue;
-        place.frame = new TReplicantFrame(BRect(kMargin, top, kMargin + extent->width - 1,
-                                                top + extent->height + kMenuHeight - 1),
-                                          place.entry.view, extent->height, place.id);
+        const Extent& extent = extents[index++];
+        place.frame = new TReplicantFrame(
+            BRect(kMargin, top, kMargin + extent.width - 1, top + extent.height + kMenuHeight - 1),
+            place.entry.view, extent.height, place.id);
         fShelf->AddChild(place.frame);
-        top += extent->height + kMenuHeight + kMargin;
-        ++extent;
+        top += extent.height + kMenuHeight + kMargin;
     }
 }
 
@@ -141,8 +168,12 @@ void TShelfWindow::Save() {
             place.entry.view != nullptr && place.entry.view->Archive(&archive, true) == B_OK;
         archives.push_back(archived ? archive : place.entry.archive);
     }
-    if (const status_t status = ShelfFile::Write(fShelfPath, archives); status != B_OK) {
-        fprintf(stderr, "shelf: %s: cannot save the shelf: %s\n", fShelfPath.c_str(),
-                status_text(status));
-    }
+    size_t size = 0;
+    const status_t status = ShelfFile::Write(fShelfPath, archives, &size);
+    if (status == B_OK)
+        return;
+    // Too large says itself that the shelf is not saved.
+    const char* lead = status == B_BAD_VALUE && size > 0 ? "" : "cannot save the shelf: ";
+    fprintf(stderr, "shelf: %s: %s%s\n", fShelfPath.c_str(), lead,
+            ShelfFile::Failure(status, size).c_str());
 }

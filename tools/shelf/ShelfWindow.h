@@ -27,6 +27,7 @@ public:
     // itself: replicants come back before it exists, so that nothing a view's
     // construction waits for (an alert's Go()) can run under its lock.
     TShelfWindow(std::string shelfPath, std::vector<ShelfEntry> entries);
+    ~TShelfWindow() override;
 
     bool QuitRequested() override;
     void MessageReceived(BMessage* message) override;
@@ -38,8 +39,9 @@ private:
         TReplicantFrame* frame = nullptr;
     };
 
-    // Puts every replicant in a frame of its own, one under the other, on a
-    // shelf the size of the window, and sizes the window to them.
+    // Puts every replicant that fits in a frame of its own, one under the
+    // other, on a shelf the size of the window, and sizes the window to them;
+    // says on standard error how many do not fit.
     void Layout();
     Place* Find(const BMessage* message);
     void Save();
@@ -47,6 +49,7 @@ private:
     std::string fShelfPath;
     std::vector<Place> fPlaces;
     BView* fShelf = nullptr;
+    size_t fUnseen = 0; // replicants that did not fit at the last layout
 };
 
 #endif // SHELF_WINDOW_H

@@ -75,7 +75,7 @@ bool TakeShelf(std::string* path, ShelfLock* lock, ShelfFile::Contents* contents
         return false;
     }
     if (const status_t status = ReadShelf(*path, contents); status != B_OK) {
-        Fail(*path, status_text(status));
+        Fail(*path, ShelfFile::Failure(status).c_str());
         return false;
     }
     return true;
@@ -87,7 +87,7 @@ int List() {
         return 0;
     ShelfFile::Contents contents;
     if (const status_t status = ReadShelf(path, &contents); status != B_OK)
-        return Fail(path, status_text(status));
+        return Fail(path, ShelfFile::Failure(status).c_str());
     for (size_t i = 0; i < contents.archives.size(); i++) {
         printf("%zu %s %s\n", i + 1, ShelfFile::ClassOf(contents.archives[i]).c_str(),
                ShelfFile::SignatureOf(contents.archives[i]).c_str());
@@ -98,20 +98,22 @@ int List() {
 int Add(const char* file) {
     BMessage archive;
     if (const status_t status = ShelfFile::ReadArchive(file, &archive); status != B_OK)
-        return Fail(file,
-                    status == B_BAD_DATA ? "not an archive of a replicant" : status_text(status));
+        return Fail(file, ShelfFile::Failure(status).c_str());
     std::string path;
     ShelfLock lock;
     ShelfFile::Contents contents;
     if (!TakeShelf(&path, &lock, &contents))
         return 1;
     contents.archives.push_back(archive);
-    if (const status_t status = ShelfFile::Write(path, contents.archives); status != B_OK)
-        return Fail(path, status_text(status));
+    size_t size = 0;
+    if (const status_t status = ShelfFile::Write(path, contents.archives, &size); status != B_OK)
+        return Fail(path, ShelfFile::Failure(status, size).c_str());
     return 0;
 }
 
-const char* Reason(status_t status) {
+// Why an archive did not come back, from the status instantiate_object left.
+const char* Reason(const BMessage& archive, status_t status) {
+    type_code type = 0;
     switch (status) {
     case B_NAME_NOT_FOUND:
         return "no image is installed for its signature";
@@ -122,6 +124,8 @@ const char* Reason(status_t status) {
     case B_ERROR:
         return "its class refused the archive";
     case B_BAD_VALUE:
+        if (archive.GetInfo("add_on", &type) == B_OK && type != B_STRING_TYPE)
+            return "the add-on field is not a string";
         return "it names no class";
     default:
         return status_text(status);
@@ -140,11 +144,9 @@ bool Reconstitute(const std::string& path, size_t number, ShelfEntry* entry,
     errno = 0;
     BArchivable* object = instantiate_object(&archive, &image);
     BView* view = dynamic_cast<BView*>(object);
-    status_t status = object == nullptr ? status_t(errno) : B_OK;
-    if (object != nullptr && view == nullptr) {
+    const status_t status = object == nullptr ? status_t(errno) : B_OK;
+    if (object != nullptr && view == nullptr)
         delete object;
-        status = B_BAD_TYPE;
-    }
     if (image >= 0) {
         if (view != nullptr)
             images->push_back(image);
@@ -155,11 +157,11 @@ bool Reconstitute(const std::string& path, size_t number, ShelfEntry* entry,
         entry->view = view;
         return true;
     }
-    const bool kept = status != B_ERROR && status != B_BAD_VALUE && status != B_BAD_TYPE;
+    const bool kept = object == nullptr && status != B_ERROR && status != B_BAD_VALUE;
     fprintf(stderr, "shelf: %s: replicant %zu (%s from %s) left out: %s; %s\n", path.c_str(),
             number, ShelfFile::ClassOf(entry->archive).c_str(),
             ShelfFile::SignatureOf(entry->archive).c_str(),
-            status == B_BAD_TYPE ? "it is not a view" : Reason(status),
+            object != nullptr ? "it is not a view" : Reason(entry->archive, status),
             kept ? "kept for a later start" : "dropped");
     return kept;
 }

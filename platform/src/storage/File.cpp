@@ -1,8 +1,10 @@
 #include <File.h>
 
 #include "device/OpenDevice.h"
+#include "storage/Errors.h"
 #include "storage/Syscall.h"
 
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -50,7 +52,7 @@ bool IsDevicePath(const char* path) {
 
 } // namespace
 
-BFile::BFile() : fStatus(B_NO_INIT), fFd(-1), fDevice(nullptr) {}
+BFile::BFile() : fStatus(B_NO_INIT), fFd(-1), fIsFile(false), fDevice(nullptr) {}
 
 BFile::BFile(const char* path, uint32 openMode) : BFile() {
     SetTo(path, openMode);
@@ -74,12 +76,25 @@ status_t BFile::SetTo(const char* path, uint32 openMode) {
             return fStatus = status;
     }
 
+    // Whatever is at the path, the open returns at once: a FIFO would wait
+    // for its other end, a serial line for its carrier. A terminal never
+    // becomes the process's own.
     BPrivate::FileDescriptor fd;
-    if (status_t status = BPrivate::Syscall::Open(path, flags, 0666, &fd); status != B_OK)
+    if (status_t status = BPrivate::Syscall::Open(path, flags | O_NONBLOCK | O_NOCTTY, 0666, &fd);
+        status != B_OK)
         return fStatus = status;
     struct stat info;
-    if (fstat(fd.Get(), &info) == 0 && S_ISDIR(info.st_mode))
+    if (fstat(fd.Get(), &info) != 0)
+        return fStatus = BPrivate::StatusForErrno(errno);
+    if (S_ISDIR(info.st_mode))
         return fStatus = B_IS_A_DIRECTORY;
+    fIsFile = S_ISREG(info.st_mode);
+    // Reads and writes of anything else wait as they always do.
+    if (!fIsFile) {
+        const int fileFlags = fcntl(fd.Get(), F_GETFL);
+        if (fileFlags < 0 || fcntl(fd.Get(), F_SETFL, fileFlags & ~O_NONBLOCK) != 0)
+            return fStatus = BPrivate::StatusForErrno(errno);
+    }
     // The public class keeps a plain descriptor; Unset closes it.
     fFd = fd.Release();
     return fStatus = B_OK;
@@ -91,11 +106,16 @@ void BFile::Unset() {
     if (fFd >= 0)
         BPrivate::Syscall::Close(fFd);
     fFd = -1;
+    fIsFile = false;
     fStatus = B_NO_INIT;
 }
 
 status_t BFile::InitCheck() const {
     return fStatus;
+}
+
+bool BFile::IsFile() const {
+    return fStatus == B_OK && fIsFile;
 }
 
 ssize_t BFile::Read(void* buffer, size_t size) {

@@ -7,9 +7,11 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 using namespace ShelfTest;
 
@@ -164,6 +166,59 @@ TEST_F(ShelfCommandsTest, ADamagedShelfFileLeavesOutWhatIsDamagedAndKeepsTheRest
             problems += "shelf: " + ShelfPath(home) + ": " + problem + "\n";
         EXPECT_EQ(listed.err, problems);
     }
+}
+
+// A FIFO, a device or a folder at the shelf's path is no shelf: it lists as
+// empty with a line that says why, nothing is written there, and nothing
+// waits for a FIFO's other end. A FIFO given to --add is refused the same way.
+TEST_F(ShelfCommandsTest, AnythingButARegularFileIsNoShelfAndNoArchive) {
+    const std::string path = ShelfPath(home);
+    const std::string fifo = home.Root() + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+        {"a link to a device", [&] { ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0); }},
+        {"a folder", [&] { ASSERT_EQ(mkdir(path.c_str(), 0700), 0); }},
+    };
+    const std::string prefix = "shelf: " + path + ": ";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        struct stat before;
+        ASSERT_EQ(lstat(path.c_str(), &before), 0);
+        const Result listed = Shelf({"--list"});
+        EXPECT_EQ(listed.status, 0);
+        EXPECT_EQ(listed.out, "");
+        EXPECT_EQ(listed.err, prefix + "not a regular file; the shelf starts empty\n");
+        const Result added = Shelf({"--add", MONITOR_ARCHIVE});
+        EXPECT_EQ(added.status, 1);
+        EXPECT_EQ(added.err, prefix + "not a regular file; the shelf starts empty\n" + prefix +
+                                 "not a regular file\n");
+        struct stat after;
+        ASSERT_EQ(lstat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode) << "the shelf's path was replaced";
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        std::filesystem::remove(path);
+    }
+    const Result fromFifo = Shelf({"--add", fifo});
+    EXPECT_EQ(fromFifo.status, 1);
+    EXPECT_EQ(fromFifo.err, "shelf: " + fifo + ": not a regular file\n");
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// Dotfile managers keep the shelf elsewhere and link it in: an add replaces
+// the file the link names, and the link stays.
+TEST_F(ShelfCommandsTest, AnAddThroughALinkReplacesTheFileItNames) {
+    const std::string kept = home.Root() + "/kept-shelf";
+    WriteFile(kept, ShelfHeader());
+    ASSERT_EQ(symlink(kept.c_str(), ShelfPath(home).c_str()), 0);
+    const Result added = Shelf({"--add", MONITOR_ARCHIVE});
+    ASSERT_EQ(added.status, 0) << added.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(ShelfPath(home)));
+    EXPECT_EQ(ReadFile(kept), ShelfHeader() + Record(ReadFile(MONITOR_ARCHIVE)));
 }
 
 TEST_F(ShelfCommandsTest, ListShowsNamesFromTheFileAsPlainText) {

@@ -5,10 +5,13 @@
 // GoogleTest before Xlib, whose macros (Bool, None) would clash with it.
 #include <gtest/gtest.h>
 
+#include "ShelfFile.h"
 #include "ShelfLayout.h"
 #include "ShelfTestSupport.h"
 
+#include <algorithm>
 #include <memory>
+#include <string>
 
 using namespace ShelfTest;
 
@@ -163,6 +166,88 @@ TEST_F(ShelfWindowTest, WhatCannotComeBackIsLeftOutWithALineAndTheRestShows) {
                             "1 TVaxenView application/x-vnd.Dravik-Gone",
                             "2 TVaxenView " + std::string(kMonitorSignature),
                         }));
+}
+
+// A plain replicant of the test image: a view of this frame.
+BMessage PlainArchive(BRect frame) {
+    BMessage archive;
+    archive.AddString("class", "TPlainReplicant");
+    archive.AddString("add_on", "application/x-vnd.Sorvane-TestPlain");
+    archive.AddRect("_frame", frame);
+    return archive;
+}
+
+// More replicants than the largest window holds: the shelf shows those that
+// fit, says how many do not, and keeps every one of them.
+TEST_F(ShelfWindowTest, ReplicantsThatDoNotFitStayOnTheShelfUnseenAndItSaysSo) {
+    // Views 1000 pixels tall: 15 fit in a window of 16384 rows.
+    const BMessage tall = PlainArchive(BRect(0, 0, kMonitorWidth - 1, 999));
+    constexpr int kCount = 17;
+    std::string file = ShelfHeader();
+    for (int i = 0; i < kCount; i++)
+        file += Record(Flattened(tall));
+    WriteFile(ShelfPath(home), file);
+
+    shelf = Start(SHELF_PROGRAM);
+    const Window window = WaitForShelf(*shelf);
+    ASSERT_NE(window, None);
+    int width = 0, height = 0;
+    ASSERT_TRUE(x->Size(window, &width, &height));
+    EXPECT_EQ(height, int(ShelfLayout::kMargin) +
+                          15 * (1000 + int(ShelfLayout::kMenuHeight + ShelfLayout::kMargin)));
+    // The first replicant shows in its colour.
+    EXPECT_TRUE(E2e::WaitUntil(
+        [&] {
+            return x->ScreenPixel(left + int(ShelfLayout::kMargin) + 10,
+                                  top + int(ShelfLayout::kMargin) + 10) == 0x2878c8;
+        },
+        kWait));
+    E2e::SendDeleteWindow(x->Connection(), window);
+    EXPECT_EQ(shelf->Wait(kWait), 0);
+    EXPECT_EQ(shelf->Stderr(), "shelf: " + ShelfPath(home) +
+                                   ": 2 of the 17 replicants do not fit on the shelf; they stay "
+                                   "on it unseen\n");
+    EXPECT_EQ(Listed().size(), size_t(kCount)) << "the replicants not shown were dropped";
+}
+
+// A replicant whose archive grew past what a shelf keeps: the quit says the
+// shelf is too large to save, with its size, and leaves the file as it was.
+TEST_F(ShelfWindowTest, AShelfTooLargeToSaveSaysSoAndKeepsItsFile) {
+    BMessage growing = PlainArchive(BRect(0, 0, 99, 49));
+    const std::string payload(ShelfFile::kMaxArchiveSize * 3 / 4, 'p');
+    growing.AddData("payload", B_RAW_TYPE, payload.data(), ssize_t(payload.size()));
+    const std::string file = ShelfHeader() + Record(Flattened(growing));
+    WriteFile(ShelfPath(home), file);
+
+    shelf = Start(SHELF_PROGRAM);
+    const Window window = WaitForShelf(*shelf);
+    ASSERT_NE(window, None);
+    E2e::SendDeleteWindow(x->Connection(), window);
+    EXPECT_EQ(shelf->Wait(kWait), 0);
+    const std::string prefix = "shelf: " + ShelfPath(home) + ": the shelf is too large to save: ";
+    const std::string err = shelf->Stderr();
+    EXPECT_EQ(err.rfind(prefix, 0), 0u) << err;
+    const std::string size = err.substr(std::min(prefix.size(), err.size()));
+    EXPECT_GT(std::stoul("0" + size), ShelfFile::kMaxArchiveSize) << err;
+    EXPECT_EQ(size.substr(size.find(' ')), " bytes\n") << err;
+    EXPECT_EQ(ReadFile(ShelfPath(home)), file);
+}
+
+// An archive whose add-on field is not a string is dropped with a line that
+// says so.
+TEST_F(ShelfWindowTest, AnAddOnFieldThatIsNotAStringIsNamedAsTheProblem) {
+    BMessage wrong;
+    wrong.AddString("class", "TPlainReplicant");
+    wrong.AddInt32("add_on", 7);
+    WriteFile(ShelfPath(home), ShelfHeader() + Record(Flattened(wrong)));
+    shelf = Start(SHELF_PROGRAM);
+    const Window window = WaitForShelf(*shelf);
+    ASSERT_NE(window, None);
+    E2e::SendDeleteWindow(x->Connection(), window);
+    EXPECT_EQ(shelf->Wait(kWait), 0);
+    EXPECT_EQ(shelf->Stderr(), "shelf: " + ShelfPath(home) +
+                                   ": replicant 1 (TPlainReplicant from -) left out: the add-on "
+                                   "field is not a string; dropped\n");
 }
 
 TEST_F(ShelfWindowTest, WithTheMonitorRunningTheShelfShowsTheStopAlertAndQuits) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -155,6 +156,70 @@ TEST_F(FileTest, AFileWithoutPermissionIsPermissionDenied) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Whatever the path holds, the open returns at once; only a regular file,
+// also one a symbolic link names, is a file. A FIFO with nobody at its other
+// end would hold an open that waits for ever.
+TEST_F(FileTest, OpeningNeverWaitsAndOnlyARegularFileIsAFile) {
+    Put(Path("plain"), "x");
+    ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(Path("fifo-with-reader").c_str(), 0600), 0);
+    ASSERT_EQ(symlink(Path("plain").c_str(), Path("link").c_str()), 0);
+    ASSERT_EQ(symlink(Path("fifo").c_str(), Path("link-to-fifo").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/zero", Path("link-to-device").c_str()), 0);
+    const int reader = open(Path("fifo-with-reader").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    struct Case {
+        const char* name;
+        std::string path;
+        uint32 mode;
+        status_t status;
+        bool isFile;
+    } cases[] = {
+        {"a regular file", Path("plain"), B_READ_ONLY, B_OK, true},
+        {"a link to a regular file", Path("link"), B_WRITE_ONLY | B_CREATE_FILE, B_OK, true},
+        {"a FIFO nobody writes to", Path("fifo"), B_READ_ONLY, B_OK, false},
+        {"a link to that FIFO", Path("link-to-fifo"), B_READ_ONLY, B_OK, false},
+        {"a FIFO nobody reads, for writing", Path("fifo"), B_WRITE_ONLY | B_CREATE_FILE,
+         B_DEV_NOT_READY, false},
+        {"a FIFO with a reader, for writing", Path("fifo-with-reader"),
+         B_WRITE_ONLY | B_CREATE_FILE, B_OK, false},
+        {"a link to a device", Path("link-to-device"), B_READ_ONLY, B_OK, false},
+        {"a device", "/dev/null", B_READ_WRITE, B_OK, false},
+    };
+    // A wait in an open ends the test here rather than at the test's time
+    // limit.
+    alarm(30);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BFile file(c.path.c_str(), c.mode);
+        EXPECT_EQ(file.InitCheck(), c.status);
+        EXPECT_EQ(file.IsFile(), c.isFile);
+    }
+    alarm(0);
+    close(reader);
+    EXPECT_FALSE(BFile().IsFile());
+}
+
+// Opening never waits, but reading a FIFO still does: the reader gets what
+// the writer sends later, not an error for the empty moment before.
+TEST_F(FileTest, AReadOfAFifoWaitsForItsWriterAsAlways) {
+    ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+    alarm(30);
+    BFile file(Path("fifo").c_str(), B_READ_ONLY);
+    ASSERT_EQ(file.InitCheck(), B_OK);
+    const int writer = open(Path("fifo").c_str(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    std::thread later([writer] {
+        usleep(200 * 1000);
+        EXPECT_EQ(write(writer, "ab", 2), 2);
+    });
+    char buffer[4];
+    EXPECT_EQ(file.Read(buffer, sizeof(buffer)), 2);
+    later.join();
+    close(writer);
+    alarm(0);
 }
 
 // A device that records what the platform hands it.
