@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -33,9 +34,14 @@ public:
     using MonitorRun::MonitorRun;
 
     // Starts the monitor with these environment entries over the run's own,
-    // and launches more copies at the same moment; waits for the window.
+    // and launches more copies at the same moment; waits for the window. The
+    // user's folder for locks and sockets, where the runtime folder is
+    // passed over, is the run's own too.
     Window Start(const std::vector<std::string>& environment, int launches) {
+        const std::string temporary = home.Root() + "/tmp";
+        mkdir(temporary.c_str(), 0700);
         std::vector<std::string> env = Environment("simulated");
+        env.push_back("TMPDIR=" + temporary);
         for (const std::string& entry : environment) {
             const std::string name = entry.substr(0, entry.find('=') + 1);
             std::erase_if(env, [&](const std::string& e) { return e.rfind(name, 0) == 0; });
@@ -95,6 +101,11 @@ struct Fault {
 
 void Settings(FaultRun& run, float left, float top) {
     run.WriteSettings(LittleEndian({left, top}));
+}
+
+bool IsFifo(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
 }
 
 void Sleep(int ms) {
@@ -171,6 +182,57 @@ const Fault kFaults[] = {
              NoSettingsFileAndNoWord(run);
              chmod(run.home.ConfigHome().c_str(), 0700);
          }},
+
+    // Only a regular file holds settings. Whatever else is at the path is no
+    // settings file: the start neither waits for a FIFO's other end nor reads
+    // a device as a position, and the quit writes nothing there.
+    {.name = "AFifoAtTheSettingsPathIsNoSettingsFile",
+     .underSanitizers = true,
+     .before = [](FaultRun& run) { ASSERT_EQ(mkfifo(run.SettingsPath().c_str(), 0600), 0); },
+     .check = [](FaultRun& run) { EXPECT_TRUE(IsFifo(run.SettingsPath())); }},
+    {.name = "ALinkToADeviceAtTheSettingsPathIsNoSettingsFile",
+     .before =
+         [](FaultRun& run) { ASSERT_EQ(symlink("/dev/zero", run.SettingsPath().c_str()), 0); },
+     .check =
+         [](FaultRun& run) {
+             EXPECT_EQ(std::filesystem::read_symlink(run.SettingsPath()), "/dev/zero");
+         }},
+    // A dotfile manager's link: read and saved through, the link kept, the
+    // bytes after the position kept.
+    {.name = "ALinkedSettingsFileIsReadAndSavedThroughTheLink",
+     .before =
+         [](FaultRun& run) {
+             std::vector<unsigned char> bytes = LittleEndian({300, 200});
+             bytes.push_back('!');
+             run.WriteSettings(bytes);
+             const std::string kept = run.home.Root() + "/kept-settings";
+             ASSERT_EQ(rename(run.SettingsPath().c_str(), kept.c_str()), 0);
+             ASSERT_EQ(symlink(kept.c_str(), run.SettingsPath().c_str()), 0);
+         },
+     .act =
+         [](FaultRun& run) {
+             run.MoveByAnotherClient(500, 400);
+             run.SendDeleteWindow();
+         },
+     .left = 300,
+     .top = 200,
+     .check =
+         [](FaultRun& run) {
+             EXPECT_TRUE(std::filesystem::is_symlink(run.SettingsPath()));
+             std::vector<unsigned char> expected = LittleEndian({500, 400});
+             expected.push_back('!');
+             EXPECT_EQ(run.ReadSettings(), expected);
+         }},
+
+    // A runtime folder the XDG rules say to ignore is passed over for the
+    // user's own folder: no false stop alert, the window shows.
+    {.name = "AGroupWritableRuntimeFolderIsPassedOver",
+     .underSanitizers = true,
+     .before = [](FaultRun& run) { ASSERT_EQ(chmod(run.home.RuntimeDir().c_str(), 0770), 0); },
+     .settings = LittleEndian({880, 718})},
+    {.name = "ARelativeRuntimeFolderIsPassedOver",
+     .environment = {"XDG_RUNTIME_DIR=runtime"},
+     .settings = LittleEndian({880, 718})},
 
     // The window moved once by someone else is saved where it stands, also
     // right after the start and when the start moved it to a stored place.
