@@ -33,14 +33,15 @@ class FaultRun : public E2e::MonitorRun {
 public:
     using MonitorRun::MonitorRun;
 
-    // Starts the monitor with these environment entries over the run's own,
-    // and launches more copies at the same moment; waits for the window. The
-    // user's folder for locks and sockets, where the runtime folder is
-    // passed over, is the run's own too.
-    Window Start(const std::vector<std::string>& environment, int launches) {
+    // Starts the monitor on the sensor source with these environment entries
+    // over the run's own, and launches more copies at the same moment; waits
+    // for the window with this title. The user's folder for locks and
+    // sockets, where the runtime folder is passed over, is the run's own too.
+    Window Start(const std::vector<std::string>& environment, int launches,
+                 const std::string& source = "simulated", const char* title = E2e::kMonitorTitle) {
         const std::string temporary = home.Root() + "/tmp";
         mkdir(temporary.c_str(), 0700);
-        std::vector<std::string> env = Environment("simulated");
+        std::vector<std::string> env = Environment(source);
         env.push_back("TMPDIR=" + temporary);
         for (const std::string& entry : environment) {
             const std::string name = entry.substr(0, entry.find('=') + 1);
@@ -51,7 +52,7 @@ public:
         for (int i = 1; i < launches; i++)
             others.push_back(
                 std::make_unique<E2e::Process>(std::vector<std::string>{SORVANE}, env));
-        window = x->WaitForWindow(E2e::kMonitorTitle, kWait);
+        window = x->WaitForWindow(title, kWait);
         return window;
     }
 
@@ -87,6 +88,8 @@ struct Fault {
     std::vector<std::string> environment = {};
     // Copies launched at the same moment.
     int launches = 1;
+    // No sensor: the stop alert comes first, and the row acts while it is up.
+    bool stopAlert = false;
     // What happens once the window shows; it ends the program. Empty: a
     // polite close, as from the window manager's close button.
     std::function<void(FaultRun&)> act = {};
@@ -266,6 +269,20 @@ const Fault kFaults[] = {
      .top = 708,
      .settings = LittleEndian({870, 708})},
 
+    // A quit request from outside while the stop alert is up closes it as its
+    // button would; start-up goes on, and the quit ends the program with the
+    // position saved as after any quit.
+    {.name = "AHangupWhileTheStopAlertIsUpUnderOpenboxEndsTheProgram",
+     .windowManager = true,
+     .underSanitizers = true,
+     .stopAlert = true,
+     .act = [](FaultRun& run) { run.program->Signal(SIGHUP); },
+     .settings = LittleEndian({880, 718})},
+    {.name = "AnInterruptWhileTheStopAlertIsUpEndsTheProgram",
+     .stopAlert = true,
+     .act = [](FaultRun& run) { run.program->Signal(SIGINT); },
+     .settings = LittleEndian({880, 718})},
+
     // What the monitor survived before: a logout's hangup, a killed server or
     // window manager, a smaller screen, launches that race.
     {.name = "AHangupUnderOpenboxSavesThePosition",
@@ -354,8 +371,13 @@ TEST_P(FaultTable, WhatMustHoldAfterwardsHolds) {
     ASSERT_TRUE(run.server.Ready()) << run.server.Failure();
     if (fault.before)
         fault.before(run);
-    ASSERT_NE(run.Start(fault.environment, fault.launches), None) << run.program->Stderr();
-    EXPECT_TRUE(run.WaitForPosition(fault.left, fault.top));
+    if (fault.stopAlert) {
+        ASSERT_NE(run.Start(fault.environment, fault.launches, "none", "Error"), None)
+            << run.program->Stderr();
+    } else {
+        ASSERT_NE(run.Start(fault.environment, fault.launches), None) << run.program->Stderr();
+        EXPECT_TRUE(run.WaitForPosition(fault.left, fault.top));
+    }
     if (fault.act)
         fault.act(run);
     else
