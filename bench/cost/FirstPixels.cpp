@@ -94,6 +94,7 @@ int main(int argc, char** argv) {
     }
 
     double mapped = -1, shown = -1;
+    Window window = 0;
     XWindowAttributes where = {};
     while (shown < 0 && Milliseconds() - start < kGiveUpMilliseconds) {
         if (mapped < 0) {
@@ -104,11 +105,14 @@ int main(int argc, char** argv) {
             XNextEvent(display, &event);
             if (event.type == MapNotify &&
                 XGetWindowAttributes(display, event.xmap.window, &where) != 0 && where.width > 1 &&
-                where.height > 1)
+                where.height > 1) {
                 mapped = Milliseconds() - start;
+                window = event.xmap.window;
+            }
             continue;
         }
-        if (ShowsPicture(display, where))
+        // Where the window is now: some programs size theirs after the map.
+        if (XGetWindowAttributes(display, window, &where) != 0 && ShowsPicture(display, where))
             shown = Milliseconds() - start;
         else
             usleep(250);

@@ -26,6 +26,7 @@
 #   -S  also the monitor reading a chip through libsensors, on this machine of
 #       the fake hardware-monitor trees (fake-chip-host), e.g. "Intel desktop"
 #   -P  peers measured too, of "conky-1 conky-0.2 xosview" (installed apart)
+#   The libsensors and peer rows run at the first processor count only.
 #   PROGRAM defaults to build/release/bin/sorvane of this tree; bench/floor and
 #   the helpers come from the same build folder.
 set -u
@@ -87,9 +88,11 @@ if [ "$(id -u)" = 0 ]; then UNSHARE=(unshare -m); else UNSHARE=(unshare -rm); fi
 
 # The programs, by label: the command, and whether the measured process is
 # the started one's child (the fake chip's host runs the monitor as one).
-declare -A COMMAND CHILD
+# Rows in ONCE (the chip through libsensors, the peers) do not depend on the
+# processor count and are measured at the first count only.
+declare -A COMMAND CHILD ONCE
 LABELS=()
-add() { LABELS+=("$1"); COMMAND[$1]=$2; CHILD[$1]=${3:-0}; }
+add() { LABELS+=("$1"); COMMAND[$1]=$2; CHILD[$1]=${3:-0}; ONCE[$1]=${4:-0}; }
 add "floor, empty ticks" "$(printf '%q ' "$FLOOR" -m empty "$FACE" "$REPORT")"
 add "floor, parse only" "$(printf '%q ' "$FLOOR" -m parse "$FACE" "$REPORT")"
 add floor "$(printf '%q ' "$FLOOR" "$FACE" "$REPORT")"
@@ -97,13 +100,13 @@ add sorvane "$(printf '%q ' env LM78_SOURCE="file:$REPORT" "$PROGRAM")"
 [ -z "$BEFORE" ] || add "sorvane before" "$(printf '%q ' env LM78_SOURCE="file:$REPORT" "$BEFORE")"
 [ -z "$MACHINE" ] ||
     add "sorvane, libsensors" \
-        "$(printf '%q ' env LM78_SOURCE=auto "$BIN/fake-chip-host" --machine "$MACHINE" "$PROGRAM")" 1
+        "$(printf '%q ' env LM78_SOURCE=auto "$BIN/fake-chip-host" --machine "$MACHINE" "$PROGRAM")" 1 1
 
 conky_config() { # conky_config INTERVAL FILE: one bar per processor and the nine readings
     local bars="" i
     for ((i = 1; i <= $(nproc); i++)); do bars+="\${cpubar cpu$i 14,12}"; done
     cat >"$2" <<EOF
-conky.config = { out_to_x = true, out_to_console = false, own_window = true,
+conky.config = { out_to_x = true, out_to_console = false, background = false, own_window = true,
     own_window_type = 'normal', double_buffer = true, update_interval = $1,
     cpu_avg_samples = 1, use_xft = false, font = 'fixed', alignment = 'top_left',
     minimum_width = 215, maximum_width = 215, minimum_height = 47 }
@@ -118,8 +121,8 @@ for peer in $PEERS; do
     case $peer in
     conky-1 | conky-0.2)
         conky_config "${peer#conky-}" "$WORK/$peer.conf"
-        add "$peer" "conky -c $WORK/$peer.conf" ;;
-    xosview) add xosview "xosview" ;;
+        add "$peer" "conky -c $WORK/$peer.conf" 0 1 ;;
+    xosview) add xosview "xosview" 0 1 ;;
     *) log "unknown peer $peer"; exit 2 ;;
     esac
     command -v "${peer%%-*}" >/dev/null || { log "$peer is not installed"; exit 1; }
@@ -214,10 +217,14 @@ LOAD_START=$(cut -d' ' -f1-3 /proc/loadavg)
 mkdir -p "$WORK/home/.config" "$WORK/tmp"
 mkdir -m 700 "$WORK/runtime"
 [ "$STARTS" -gt 0 ] && first_pixels
+FIRST_COUNT=${COUNTS%% *}
 for count in $COUNTS; do
     [ "$count" = real ] || fake_proc_stat "$count"
     for ((round = 1; round <= ROUNDS; round++)); do
-        for label in "${LABELS[@]}"; do measure "$count" "$label" "$round"; done
+        for label in "${LABELS[@]}"; do
+            [ "${ONCE[$label]}" = 1 ] && [ "$count" != "$FIRST_COUNT" ] && continue
+            measure "$count" "$label" "$round"
+        done
     done
     [ -z "$FAKE_PID" ] || { stop_pid "$FAKE_PID"; FAKE_PID=""; }
 done
@@ -233,6 +240,7 @@ echo "| processors | program | CPU ms/min, each round | CPU median | X server ms
 echo "|---|---|---|---:|---:|---:|---:|---:|"
 for count in $COUNTS; do
     for label in "${LABELS[@]}"; do
+        [ "${ONCE[$label]}" = 1 ] && [ "$count" != "$FIRST_COUNT" ] && continue
         rounds=$(column_of "$count" "$label" 4 | paste -sd' ')
         first=$(awk -F'\t' -v l="$label" '$1 == l { split($2, t, " "); print t[2] }' "$FIRST" | median)
         case $label in *ticks | *only) xserver="-" ;; *) xserver=$(column_of "$count" "$label" 5 | median) ;; esac
