@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace BPrivate {
 
@@ -180,6 +181,9 @@ void Canvas::BlendCoverage(const PixelRect& clip, int32 left, int32 top, const u
     Include(changed);
 }
 
+// Rows from this many pixels on are first compared whole.
+static constexpr int32 kWideRow = 32;
+
 void Canvas::SettleChanges() {
     if (fDirty.IsEmpty())
         return;
@@ -195,16 +199,27 @@ void Canvas::SettleChanges() {
     DirtyRegion settled;
     for (int32 i = 0; i < fDirty.CountRects(); i++) {
         const PixelRect& rect = fDirty.Rects()[i];
+        const auto width = int32(rect.Width());
         PixelRect differs;
         for (int32 y = rect.top; y <= rect.bottom; y++) {
-            const uint32* now = fStore.Row(y);
-            uint32* shown = fPresented.Row(y);
-            for (int32 x = rect.left; x <= rect.right; x++) {
-                if (now[x] != shown[x]) {
-                    shown[x] = now[x];
-                    Grow(&differs, x, y);
-                }
-            }
+            const uint32* now = fStore.Row(y) + rect.left;
+            uint32* shown = fPresented.Row(y) + rect.left;
+            // Most rows of a wide rectangle are as presented; memcmp passes
+            // over them many pixels at a time. A narrow row costs less with
+            // the scan alone.
+            if (width >= kWideRow && std::memcmp(now, shown, size_t(width) * sizeof(uint32)) == 0)
+                continue;
+            int32 first = 0;
+            while (first < width && now[first] == shown[first])
+                first++;
+            if (first == width)
+                continue;
+            int32 last = width - 1;
+            while (now[last] == shown[last])
+                last--;
+            std::copy(now + first, now + last + 1, shown + first);
+            Grow(&differs, rect.left + first, y);
+            Grow(&differs, rect.left + last, y);
         }
         settled.Include(differs);
     }
