@@ -265,6 +265,9 @@ void X11Window::SetVisible(bool visible) {
     if (visible) {
         WriteSizeHints();
         XMapRaised(fDisplay, fWindow);
+        // Where the server maps the window at once (no window manager to
+        // ask), this shows the picture without waiting for the expose.
+        Repaint(fImage.Bounds());
     } else {
         XUnmapWindow(fDisplay, fWindow);
         // A window manager learns of a withdrawal from a synthetic unmap.

@@ -5,6 +5,7 @@
 #include "display/DisplayBackend.h"
 #include "kernel/Waiter.h"
 #include "storage/Syscall.h"
+#include "text/Font.h"
 #include "x11/OpenX11Display.h"
 
 #include <AppFileInfo.h>
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <future>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -130,6 +132,32 @@ private:
 
 DisplayThread* sDisplayThread = nullptr;
 
+// Finding and rendering the default font is the longest step of start-up
+// (fontconfig reads its whole configuration). A thread of its own does it
+// while the display, the windows and the views are set up, so the first draw
+// finds the font ready or nearly so. It starts once the signals are blocked,
+// as every thread of ours does, and loads the size the windows draw with.
+class FontLoader {
+public:
+    explicit FontLoader(int32 scale) {
+        try {
+            fThread = std::thread([scale] { BPrivate::Font::Default(scale); });
+        } catch (const std::system_error&) {
+            // The first draw loads it then.
+        }
+    }
+
+    ~FontLoader() {
+        if (fThread.joinable())
+            fThread.join();
+    }
+
+private:
+    std::thread fThread;
+};
+
+FontLoader* sFontLoader = nullptr;
+
 // The X server that DISPLAY names, unless a display has been installed
 // already (tests install an offscreen one). Without a display the program
 // cannot do anything useful: it says why and exits.
@@ -201,6 +229,7 @@ BApplication::BApplication(const char* signature)
     // Signals are blocked before any other thread starts, so every thread
     // inherits the mask and only the service thread takes them.
     sServiceThread = new ServiceThread(sSingleLaunch);
+    sFontLoader = new FontLoader(BPrivate::Display().DeviceScale());
     ShowIcons(attributes);
     sDisplayThread = new DisplayThread(BPrivate::Display());
 }
@@ -208,6 +237,8 @@ BApplication::BApplication(const char* signature)
 BApplication::~BApplication() {
     if (be_app != this)
         return;
+    delete sFontLoader;
+    sFontLoader = nullptr;
     delete sDisplayThread;
     sDisplayThread = nullptr;
     delete sServiceThread;
