@@ -458,7 +458,8 @@ TEST(X11ForcedSizeTest, BeyondThePictureTheWindowIsBlackNeverACopy) {
     EXPECT_EQ(s.Command("draws", "draws"), "draws 1");
 }
 
-// A tick that paints what is already there sends nothing.
+// A tick that paints what is already there sends nothing; a changed
+// rectangle goes out as one image request straight onto the window.
 class X11TrafficTest : public ::testing::TestWithParam<bool> {};
 
 INSTANTIATE_TEST_SUITE_P(Transfers, X11TrafficTest, ::testing::Values(false, true),
@@ -466,7 +467,7 @@ INSTANTIATE_TEST_SUITE_P(Transfers, X11TrafficTest, ::testing::Values(false, tru
                              return info.param ? "SharedMemory" : "PlainImages";
                          });
 
-TEST_P(X11TrafficTest, UnchangedPulsesSendNothingAndChangesAreShown) {
+TEST_P(X11TrafficTest, UnchangedPulsesSendNothingAndAChangeIsOneRequest) {
     E2e::XServerOptions options;
     if (!GetParam())
         options.extraArguments = {"-extension", "MIT-SHM"};
@@ -487,7 +488,7 @@ TEST_P(X11TrafficTest, UnchangedPulsesSendNothingAndChangesAreShown) {
     s.Command("paint 0 0 3 3 255 255 0");
     EXPECT_TRUE(s.WaitForPixel(13, 13, 0xffff00));
     const Traffic painted = s.ReadTraffic();
-    EXPECT_GT(painted.requests, after.requests);
+    EXPECT_EQ(painted.requests, after.requests + 1);
 }
 
 } // namespace
