@@ -7,7 +7,7 @@ packages=(
     cmake ninja-build g++ clang-14 libclang-rt-14-dev clang-format pkg-config
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     libfreetype-dev libfontconfig-dev fonts-liberation2
-    libx11-dev libxrandr-dev libxext-dev
+    libx11-dev libxrandr-dev libxext-dev libpixman-1-dev
     libsensors-dev
     xvfb openbox xdotool x11-utils x11-xserver-utils x11-apps imagemagick
     weston xwayland desktop-file-utils

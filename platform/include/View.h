@@ -10,8 +10,9 @@
 class BWindow;
 
 namespace BPrivate {
+class ViewRegion;
 class WindowAccess;
-}
+} // namespace BPrivate
 
 // Resizing modes: how a view follows its parent's size. Views keep their
 // frame whatever the parent does, which is all the system asks for.
@@ -37,8 +38,10 @@ enum : uint32 {
 // number paints nothing.
 //
 // Drawing. The calls below paint into the window's backing store at once,
-// clipped to the view's bounds and to those of its parents, and only while
-// the view is in a window whose lock the caller holds. Rectangles include
+// and only while the view is in a window whose lock the caller holds. They
+// touch only the view's visible region: its bounds, within its parent's
+// visible region, less the frames of its children; a later sibling covers an
+// earlier one. A view with nothing visible returns from each call at once. Rectangles include
 // both edges; a stroke is one pixel wide and paints each pixel once. The
 // pixels that changed are sent to the display after the current message or
 // pulse; nothing needs to be flushed or invalidated.
@@ -117,6 +120,7 @@ private:
     void AttachTo(BWindow* window);
     void DetachFromWindow();
     void UpdateClip();
+    void UpdateRegions(const BPrivate::ViewRegion& reach);
     void DrawTree();
     void PulseTree();
     BView* ViewAt(int32 x, int32 y);
@@ -132,13 +136,11 @@ private:
     BWindow* fWindow = nullptr;
     std::vector<BView*> fChildren;
     // Where this view's (0, 0) lies in the window's store, and what of the
-    // store it may paint, both edges included.
+    // store it may paint: kept while the view is in a window, made anew when
+    // the window's views or their frames change, empty otherwise.
     int32 fOriginX = 0;
     int32 fOriginY = 0;
-    int32 fClipLeft = 0;
-    int32 fClipTop = 0;
-    int32 fClipRight = -1;
-    int32 fClipBottom = -1;
+    BPrivate::ViewRegion* fVisible;
 };
 
 #endif // _VIEW_H

@@ -3,6 +3,7 @@
 #include <Message.h>
 #include <Window.h>
 
+#include "interface/ViewRegion.h"
 #include "interface/WindowState.h"
 #include "text/Font.h"
 
@@ -13,6 +14,7 @@ using BPrivate::Canvas;
 using BPrivate::DrawCall;
 using BPrivate::Ink;
 using BPrivate::PixelRect;
+using BPrivate::ViewRegion;
 using BPrivate::WindowAccess;
 
 namespace {
@@ -44,7 +46,8 @@ bool StartCall(BView* view, DrawCall call) {
 } // namespace
 
 BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
-    : BHandler(name), fFrame(frame), fResizingMode(resizingMode), fFlags(flags) {}
+    : BHandler(name), fFrame(frame), fResizingMode(resizingMode), fFlags(flags),
+      fVisible(new ViewRegion) {}
 
 namespace {
 
@@ -68,7 +71,8 @@ bool IsNumberRect(BRect r) {
 } // namespace
 
 BView::BView(BMessage* archive)
-    : BHandler(archive), fFrame(0, 0, 0, 0), fResizingMode(B_FOLLOW_NONE), fFlags(0) {
+    : BHandler(archive), fFrame(0, 0, 0, 0), fResizingMode(B_FOLLOW_NONE), fFlags(0),
+      fVisible(new ViewRegion) {
     if (archive == nullptr)
         return;
     const char* name;
@@ -140,6 +144,7 @@ BView::~BView() {
         RemoveChild(child);
         delete child;
     }
+    delete fVisible;
 }
 
 void BView::AttachedToWindow() {}
@@ -160,8 +165,11 @@ void BView::AddChild(BView* child, BView* before) {
     auto at = std::find(fChildren.begin(), fChildren.end(), before);
     fChildren.insert(at, child);
     child->fParent = this;
-    if (fWindow != nullptr)
+    if (fWindow != nullptr) {
+        // The child covers part of this view and of the siblings before it.
+        UpdateClip();
         child->AttachTo(fWindow);
+    }
 }
 
 bool BView::RemoveChild(BView* child) {
@@ -172,6 +180,7 @@ bool BView::RemoveChild(BView* child) {
         child->DetachFromWindow();
     fChildren.erase(found);
     child->fParent = nullptr;
+    UpdateClip();
     return true;
 }
 
@@ -202,7 +211,8 @@ bool BView::IsFocus() const {
 void BView::AttachTo(BWindow* window) {
     fWindow = window;
     window->AddHandler(this);
-    UpdateClip();
+    if (fParent == nullptr)
+        UpdateClip();
     AttachedToWindow();
     for (size_t i = 0; i < fChildren.size(); i++)
         fChildren[i]->AttachTo(window);
@@ -216,49 +226,65 @@ void BView::DetachFromWindow() {
         fWindow->fFocus = nullptr;
     fWindow->RemoveHandler(this);
     fWindow = nullptr;
+    fVisible->Clear();
 }
 
+// Made anew for the whole window: a change anywhere in the tree can change
+// what any view of it shows.
 void BView::UpdateClip() {
-    int32 left = 0, top = 0, right = -1, bottom = -1;
-    if (fParent == nullptr) {
-        const PixelRect store = WindowAccess::State(fWindow).canvas.Bounds();
-        fOriginX = 0;
-        fOriginY = 0;
-        left = store.left;
-        top = store.top;
-        right = store.right;
-        bottom = store.bottom;
-    } else {
-        fOriginX = fParent->fOriginX + RoundCoordinate(fFrame.left);
-        fOriginY = fParent->fOriginY + RoundCoordinate(fFrame.top);
-        ToStore(Bounds(), &left, &top, &right, &bottom);
-        left = std::max(left, fParent->fClipLeft);
-        top = std::max(top, fParent->fClipTop);
-        right = std::min(right, fParent->fClipRight);
-        bottom = std::min(bottom, fParent->fClipBottom);
+    if (fWindow == nullptr)
+        return;
+    BView* root = WindowAccess::Root(fWindow);
+    ViewRegion store;
+    store.Set(WindowAccess::State(fWindow).canvas.Bounds());
+    root->fOriginX = 0;
+    root->fOriginY = 0;
+    root->UpdateRegions(store);
+}
+
+// reach: what of the store this view covers, before its children take their
+// frames out of it.
+void BView::UpdateRegions(const ViewRegion& reach) {
+    fVisible->CopyFrom(reach);
+    if (fChildren.empty())
+        return;
+    std::vector<PixelRect> frames(fChildren.size());
+    for (size_t i = 0; i < fChildren.size(); i++) {
+        BView* child = fChildren[i];
+        child->fOriginX = fOriginX + RoundCoordinate(child->fFrame.left);
+        child->fOriginY = fOriginY + RoundCoordinate(child->fFrame.top);
+        child->ToStore(child->Bounds(), &frames[i].left, &frames[i].top, &frames[i].right,
+                       &frames[i].bottom);
+        fVisible->Subtract(frames[i]);
     }
-    fClipLeft = left;
-    fClipTop = top;
-    fClipRight = right;
-    fClipBottom = bottom;
-    for (BView* child : fChildren)
-        child->UpdateClip();
+    ViewRegion childReach;
+    for (size_t i = 0; i < fChildren.size(); i++) {
+        childReach.Set(frames[i]);
+        childReach.IntersectWith(reach);
+        for (size_t later = i + 1; later < fChildren.size() && !childReach.IsEmpty(); later++)
+            childReach.Subtract(frames[later]);
+        fChildren[i]->UpdateRegions(childReach);
+    }
 }
 
 // Clears what of the view can be seen to its view colour, then lets it draw,
-// then its children; a view wholly clipped away is skipped with its subtree.
+// then its children. A view with nothing visible is not drawn, though its
+// children may be.
 void BView::DrawTree() {
-    if (fClipLeft > fClipRight || fClipTop > fClipBottom)
-        return;
-    if (StartCall(this, DrawCall::kClear)) {
-        Canvas& canvas = WindowAccess::State(fWindow).canvas;
-        const PixelRect clip{fClipLeft, fClipTop, fClipRight, fClipBottom};
-        canvas.FillRect(clip, clip, MakeInk(fViewColor, fViewColor, B_SOLID_HIGH));
-    }
-    if ((fFlags & B_WILL_DRAW) != 0) {
-        BRect update(float(fClipLeft - fOriginX), float(fClipTop - fOriginY),
-                     float(fClipRight - fOriginX), float(fClipBottom - fOriginY));
-        Draw(update);
+    if (!fVisible->IsEmpty()) {
+        if (StartCall(this, DrawCall::kClear)) {
+            Canvas& canvas = WindowAccess::State(fWindow).canvas;
+            const Ink ink = MakeInk(fViewColor, fViewColor, B_SOLID_HIGH);
+            for (int32 i = 0; i < fVisible->CountRects(); i++) {
+                const PixelRect rect = fVisible->RectAt(i);
+                canvas.FillRect(rect, rect, ink);
+            }
+        }
+        if ((fFlags & B_WILL_DRAW) != 0) {
+            const PixelRect shown = fVisible->Bounds();
+            Draw(BRect(float(shown.left - fOriginX), float(shown.top - fOriginY),
+                       float(shown.right - fOriginX), float(shown.bottom - fOriginY)));
+        }
     }
     for (size_t i = 0; i < fChildren.size(); i++)
         fChildren[i]->DrawTree();
@@ -271,14 +297,15 @@ void BView::PulseTree() {
         fChildren[i]->PulseTree();
 }
 
+// Visible regions do not overlap, so at most one view shows the pixel.
 BView* BView::ViewAt(int32 x, int32 y) {
-    if (x < fClipLeft || x > fClipRight || y < fClipTop || y > fClipBottom)
-        return nullptr;
+    if (fVisible->Contains(x, y))
+        return this;
     for (size_t i = fChildren.size(); i-- > 0;) {
         if (BView* hit = fChildren[i]->ViewAt(x, y))
             return hit;
     }
-    return this;
+    return nullptr;
 }
 
 bool BView::ToStore(BRect rect, int32* left, int32* top, int32* right, int32* bottom) const {
@@ -294,34 +321,39 @@ bool BView::ToStore(BRect rect, int32* left, int32* top, int32* right, int32* bo
 
 void BView::FillRect(BRect rect, ::pattern p) {
     PixelRect r;
-    if (!ToStore(rect, &r.left, &r.top, &r.right, &r.bottom) ||
+    if (fVisible->IsEmpty() || !ToStore(rect, &r.left, &r.top, &r.right, &r.bottom) ||
         !StartCall(this, DrawCall::kFillRect))
         return;
-    WindowAccess::State(fWindow).canvas.FillRect({fClipLeft, fClipTop, fClipRight, fClipBottom}, r,
-                                                 MakeInk(fHighColor, fLowColor, p));
+    Canvas& canvas = WindowAccess::State(fWindow).canvas;
+    const Ink ink = MakeInk(fHighColor, fLowColor, p);
+    for (int32 i = 0; i < fVisible->CountRects(); i++)
+        canvas.FillRect(fVisible->RectAt(i), r, ink);
 }
 
 void BView::StrokeRect(BRect rect, ::pattern p) {
     PixelRect r;
-    if (!ToStore(rect, &r.left, &r.top, &r.right, &r.bottom) ||
+    if (fVisible->IsEmpty() || !ToStore(rect, &r.left, &r.top, &r.right, &r.bottom) ||
         !StartCall(this, DrawCall::kStrokeRect))
         return;
-    WindowAccess::State(fWindow).canvas.StrokeRect({fClipLeft, fClipTop, fClipRight, fClipBottom},
-                                                   r, MakeInk(fHighColor, fLowColor, p));
+    Canvas& canvas = WindowAccess::State(fWindow).canvas;
+    const Ink ink = MakeInk(fHighColor, fLowColor, p);
+    for (int32 i = 0; i < fVisible->CountRects(); i++)
+        canvas.StrokeRect(fVisible->RectAt(i), r, ink);
 }
 
 void BView::StrokeLine(BPoint start, BPoint end, ::pattern p) {
     PixelRect r;
-    if (!ToStore(BRect(start, end), &r.left, &r.top, &r.right, &r.bottom) ||
+    if (fVisible->IsEmpty() || !ToStore(BRect(start, end), &r.left, &r.top, &r.right, &r.bottom) ||
         !StartCall(this, DrawCall::kStrokeLine))
         return;
-    WindowAccess::State(fWindow).canvas.StrokeLine({fClipLeft, fClipTop, fClipRight, fClipBottom},
-                                                   r.left, r.top, r.right, r.bottom,
-                                                   MakeInk(fHighColor, fLowColor, p));
+    Canvas& canvas = WindowAccess::State(fWindow).canvas;
+    const Ink ink = MakeInk(fHighColor, fLowColor, p);
+    for (int32 i = 0; i < fVisible->CountRects(); i++)
+        canvas.StrokeLine(fVisible->RectAt(i), r.left, r.top, r.right, r.bottom, ink);
 }
 
 void BView::DrawString(const char* text, BPoint point) {
-    if (text == nullptr || !IsNumber(point.x) || !IsNumber(point.y) || fWindow == nullptr)
+    if (fVisible->IsEmpty() || text == nullptr || !IsNumber(point.x) || !IsNumber(point.y))
         return;
     Canvas& canvas = WindowAccess::State(fWindow).canvas;
     // Text is drawn in device pixels, from the face at the device's size.
@@ -329,13 +361,13 @@ void BView::DrawString(const char* text, BPoint point) {
     BPrivate::Font& font = BPrivate::Font::Default(scale);
     if (font.InitCheck() != B_OK || !StartCall(this, DrawCall::kDrawString))
         return;
-    const PixelRect clip{fClipLeft, fClipTop, fClipRight, fClipBottom};
     const uint32 high = BPrivate::BackingStore::Pack(fHighColor);
     const uint32 low = BPrivate::BackingStore::Pack(fLowColor);
     // The pen moves in 64 bits so that no length of text can wrap it round;
-    // once it is well past the clip (further than any glyph reaches back)
-    // nothing more can show.
+    // once it is well past what can be seen (further than any glyph reaches
+    // back) nothing more can show.
     const int64 reachBack = 64 * scale;
+    const int64 lastPen = (int64(fVisible->Bounds().right) + 1) * scale + reachBack;
     int64 pen = (int64(fOriginX) + RoundCoordinate(point.x)) * scale;
     // Letters stand on the baseline row: the bottom row of an "H" is that
     // row, the bottom device row of its block. Far outside the store a row
@@ -343,15 +375,16 @@ void BView::DrawString(const char* text, BPoint point) {
     const int32 firstRowBelow = int32(std::clamp<int64>(
         (int64(fOriginY) + RoundCoordinate(point.y) + 1) * scale, -(1 << 30), 1 << 30));
     const char* next = text;
-    while (pen <= (int64(clip.right) + 1) * scale + reachBack) {
+    while (pen <= lastPen) {
         const uint32 codePoint = BPrivate::NextCodePoint(next);
         if (codePoint == 0)
             break;
         const BPrivate::GlyphBitmap* glyph = font.Glyph(codePoint);
         if (glyph == nullptr)
             continue;
-        if (glyph->coverage != nullptr)
-            canvas.BlendCoverage(clip, int32(std::max<int64>(pen, -(1 << 30))) + glyph->left,
+        for (int32 i = 0; glyph->coverage != nullptr && i < fVisible->CountRects(); i++)
+            canvas.BlendCoverage(fVisible->RectAt(i),
+                                 int32(std::max<int64>(pen, -(1 << 30))) + glyph->left,
                                  firstRowBelow - glyph->top, glyph->coverage, glyph->width,
                                  glyph->rows, glyph->width, high, low);
         pen += glyph->advance;
