@@ -150,7 +150,10 @@ void TVaxenView::DrawTemps() {
 }
 
 void TVaxenView::DrawFans() {
-    StartReadout(this, kFanArea);
+    // Five digits and more ("11250rpm") reach past the column's right edge,
+    // so the clear runs to the view's, where the text is clipped: a shorter
+    // text after a longer one leaves no trace.
+    StartReadout(this, BRect(kFanArea.left, kFanArea.top, Bounds().right, kFanArea.bottom));
     SetHighColor(kLabelGrey);
     char text[kTextSize];
     for (int32 i = 0; i < 2; i++) {

@@ -30,6 +30,9 @@ inline constexpr rgb_color kFrameGrey = {120, 120, 120, 255};
 inline constexpr BRect kMonitorFrame(0, 0, 214, 46);
 inline constexpr BRect kTempArea(2, 2, 27, 44);
 inline constexpr BRect kFanArea(170, 2, 212, 44);
+// The fan column as its readout clears it: to the view's right edge, where
+// five digits reach.
+inline constexpr BRect kFanClear(170, 2, 214, 44);
 inline constexpr BRect kVoltArea(30, 32, 167, 44);
 
 // The monitor view with its state in reach, and a note of the readouts it

@@ -188,6 +188,18 @@ TEST_P(ReadoutsTest, AShorterTextReplacesALongerOneWithoutATrace) {
          [](Mlm78& s) { s.fans[0] = 1000; },
          [](Mlm78& s) { s.fans[0] = 980; },
          {{"980rpm", {170, kLine[0]}, kLabelGrey}, {"3000rpm", {170, kLine[1]}, kLabelGrey}}},
+        // Five digits reach past the column's right edge (212) to the view's.
+        {"five-digit fan",
+         kFanClear,
+         [](Mlm78& s) { s.fans[0] = 11250; },
+         [](Mlm78& s) { s.fans[0] = 5000; },
+         {{"5000rpm", {170, kLine[0]}, kLabelGrey}, {"3000rpm", {170, kLine[1]}, kLabelGrey}}},
+        // A fan count of 1, the fastest the chip reports.
+        {"six-digit fan",
+         kFanClear,
+         [](Mlm78& s) { s.fans[1] = 675000; },
+         [](Mlm78& s) { s.fans[1] = 4821; },
+         {{"5000rpm", {170, kLine[0]}, kLabelGrey}, {"4821rpm", {170, kLine[1]}, kLabelGrey}}},
         {"temperature",
          kTempArea,
          [](Mlm78& s) { s.temps[0] = -100; },
@@ -195,6 +207,23 @@ TEST_P(ReadoutsTest, AShorterTextReplacesALongerOneWithoutATrace) {
          {{"7\xC2\xB0", {2, kLine[0]}, {15, 140, 255, 255}},
           {"30\xC2\xB0", {2, kLine[1]}, {45, 190, 165, 255}},
           {"50\xC2\xB0", {2, kLine[2]}, {165, 120, 45, 255}}}},
+        // The coldest the chip's register holds, the widest temperature.
+        {"coldest temperature",
+         kTempArea,
+         [](Mlm78& s) { s.temps[1] = -128; },
+         [](Mlm78& s) { s.temps[1] = 7; },
+         {{"40\xC2\xB0", {2, kLine[0]}, {75, 240, 75, 255}},
+          {"7\xC2\xB0", {2, kLine[1]}, {15, 140, 255, 255}},
+          {"50\xC2\xB0", {2, kLine[2]}, {165, 120, 45, 255}}}},
+        // The lowest reading of IN5, the widest of the voltage texts.
+        {"voltage",
+         kVoltArea,
+         [](Mlm78& s) { s.volts[4] = -13.91f; },
+         [](Mlm78& s) { s.volts[4] = -0.8f; },
+         {{"12.1v", {30, kVoltBaseline}, kLabelGrey},
+          {"5.00v", {65, kVoltBaseline}, kLabelGrey},
+          {"-5.00v", {100, kVoltBaseline}, kLabelGrey},
+          {"-0.8v", {135, kVoltBaseline}, kLabelGrey}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,6 +239,7 @@ TEST_P(ReadoutsTest, AShorterTextReplacesALongerOneWithoutATrace) {
         Locked([&] {
             view->DrawTemps();
             view->DrawFans();
+            view->DrawVolts();
         });
         EXPECT_TRUE(ShowsTexts(c.area, Region(c.area), c.expected));
     }
