@@ -190,6 +190,84 @@ TEST(Sorvane, TheScreenShowsTheBarsAndTheReadingsOfTheReport) {
     EXPECT_EQ(m.Close(), 0);
 }
 
+// A report with FAN0 at the given count: 60 is 11250 rpm, 135 is 5000.
+std::string ReportWithFanCount(const std::string& count) {
+    std::string report = kReport;
+    const std::string line = "FAN0: 150\n";
+    report.replace(report.find(line), line.size(), "FAN0: " + count + "\n");
+    return report;
+}
+
+// Over several refreshes, with the machine's own processor count: from three
+// processors on, bar 2 covers the voltage row at every moment, outline, gap
+// row and segments; with fewer, the voltages show there. A five-digit fan
+// speed followed by a four-digit one leaves no trace at the view's edge.
+TEST(Sorvane, OverSeveralRefreshesTheBarsHoldAndNoReadingLeavesATrace) {
+    const long cpus = sysconf(_SC_NPROCESSORS_ONLN);
+    Monitor m;
+    ASSERT_SERVER(m);
+    ASSERT_TRUE(m.WriteReport(ReportWithFanCount("60")));
+    m.WriteSettings(LittleEndian({400, 300}));
+    ASSERT_NE(m.Start("file:" + m.ReportPath()), None);
+    ASSERT_TRUE(m.WaitForPosition(400, 300));
+    std::vector<uint32_t> pixels;
+    auto at = [&](int x, int y) { return pixels[size_t(y * 215 + x)]; };
+    auto read = [&] { pixels = m.x->ReadScreen(400, 300, 215, 47); };
+    // The fan column's last two columns, past the column's own edge at 212.
+    auto fanEdgeInked = [&] {
+        read();
+        for (int y = 2; y <= 44; y++)
+            for (int x = 213; x <= 214; x++)
+                if (at(x, y) != 0)
+                    return true;
+        return false;
+    };
+    ASSERT_TRUE(E2e::WaitUntil(fanEdgeInked, kWait)) << "11250rpm never reached the edge";
+    ASSERT_TRUE(m.WriteReport(ReportWithFanCount("135")));
+    EXPECT_TRUE(E2e::WaitUntil([&] { return !fanEdgeInked(); }, 3000))
+        << "5000rpm left the end of 11250rpm on screen";
+
+    const uint32_t frameGrey = Rgb(120, 120, 120);
+    auto barPixel = [](uint32_t p) {
+        if (p == 0 || p == Rgb(75, 75, 75) || p == Rgb(255, 0, 0))
+            return true;
+        for (int i = 0; i < 20; i++)
+            if (p == Rgb(0, 80 + 8 * i, 0))
+                return true;
+        return false;
+    };
+    // Ten looks, 300 ms apart: three refreshes and the ticks between them.
+    for (int look = 0; look < 10; look++) {
+        SCOPED_TRACE(testing::Message() << "look " << look);
+        read();
+        if (cpus >= 3) {
+            for (int x = 28; x <= 168; x++) {
+                ASSERT_EQ(at(x, 30), frameGrey) << "bar 2's top outline at x " << x;
+                ASSERT_EQ(at(x, 44), frameGrey) << "bar 2's bottom outline at x " << x;
+            }
+            for (int y = 30; y <= 44; y++)
+                ASSERT_EQ(at(28, y), frameGrey) << "bar 2's left outline at y " << y;
+            for (int x = 29; x <= 167; x++) {
+                ASSERT_EQ(at(x, 31), 0u) << "bar 2's gap row at x " << x;
+                for (int y = 32; y <= 43; y++)
+                    ASSERT_TRUE(barPixel(at(x, y)))
+                        << std::hex << at(x, y) << " in bar 2 at " << std::dec << x << ", " << y;
+            }
+        } else {
+            // Each of the four voltages inks its place, which no bar covers.
+            for (int left : {30, 65, 100, 135}) {
+                bool inked = false;
+                for (int y = 32; y <= 44; y++)
+                    for (int x = left; x < left + 33 && x <= 167; x++)
+                        inked |= at(x, y) != 0;
+                EXPECT_TRUE(inked) << "no voltage at x " << left;
+            }
+        }
+        usleep(300 * 1000);
+    }
+    EXPECT_EQ(m.Close(), 0);
+}
+
 TEST(Sorvane, ABusyProcessorLightsItsBar) {
     if (sysconf(_SC_NPROCESSORS_ONLN) < 2)
         GTEST_SKIP() << "this machine has one processor, so there is no bar 1 to light";

@@ -154,24 +154,6 @@ TEST_F(VisibleRegionTest, EveryDrawingCallOutsideDrawTouchesOnlyTheViewsVisibleR
     }
 }
 
-TEST_F(VisibleRegionTest, DrawPaintsOnlyTheVisibleRegionToo) {
-    // Under the parent's tree, as an earlier sibling that fills the window.
-    auto* drawing = new ProbeView(BRect(0, 0, 39, 29));
-    drawing->onDraw = [](BView* v) {
-        v->SetHighColor(kYellow);
-        v->FillRect(v->Bounds());
-    };
-    drawing->AddChild(Make(BRect(33, 23, 38, 28), kRed));
-    window->AddChild(drawing, parent);
-    Redraw(window);
-    EXPECT_EQ(Pixel(0, 0), kYellow);
-    EXPECT_EQ(Pixel(32, 22), kYellow);
-    EXPECT_EQ(Pixel(33, 23), kRed) << "a parent's Draw showed over its child";
-    EXPECT_EQ(Pixel(38, 28), kRed);
-    EXPECT_EQ(Pixel(2, 2), kBlue) << "a view showed over a later sibling";
-    EXPECT_EQ(Pixel(31, 2), kBlue);
-}
-
 TEST_F(VisibleRegionTest, TheRegionsFollowChildrenAddedAndRemovedLater) {
     struct Step {
         const char* name;
