@@ -98,6 +98,7 @@ const std::array<X11Backend::Handler, LASTEvent> X11Backend::kHandlers = [] {
     table[ConfigureNotify] = &X11Backend::OnConfigureNotify;
     table[Expose] = &X11Backend::OnExpose;
     table[KeyPress] = &X11Backend::OnKeyPress;
+    table[MapNotify] = &X11Backend::OnMapNotify;
     table[ReparentNotify] = &X11Backend::OnReparentNotify;
     return table;
 }();
@@ -516,6 +517,32 @@ bool X11Backend::OnReparentNotify(XEvent& xevent, DisplayEvent* event) {
     if (!placement->reparented)
         return RootPositionSeen(*placement, reparent.serial, reparent.x, reparent.y, false, event);
     return false;
+}
+
+bool X11Backend::OnMapNotify(XEvent& xevent, DisplayEvent* event) {
+    const XMapEvent& map = xevent.xmap;
+    if (map.window != map.event)
+        return false;
+    {
+        std::lock_guard lock(fWindowsLock);
+        const X11Placement* placement = FindPlacement(map.window);
+        if (placement == nullptr || !placement->reparented)
+            return false;
+    }
+    // Shown in a frame. A manager that places windows itself (weston's,
+    // under XWayland) may say no more than this about where the window went,
+    // so the server is asked; a manager maps a window once it has placed it.
+    // The answer counts as of the map: requests the program sent later are
+    // still answered by their own notices. Asked without the window lock,
+    // which the window threads take around their own requests.
+    int32 x, y;
+    Window child;
+    if (XTranslateCoordinates(fDisplay, map.window, fRoot, 0, 0, &x, &y, &child) == 0)
+        return false;
+    std::lock_guard lock(fWindowsLock);
+    X11Placement* placement = FindPlacement(map.window);
+    return placement != nullptr && placement->reparented &&
+           RootPositionSeen(*placement, map.serial, x, y, false, event);
 }
 
 bool X11Backend::RootPositionSeen(X11Placement& placement, unsigned long serial, int32 x, int32 y,

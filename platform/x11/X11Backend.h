@@ -133,6 +133,7 @@ private:
     bool OnConfigureNotify(XEvent& xevent, DisplayEvent* event);
     bool OnExpose(XEvent& xevent, DisplayEvent* event);
     bool OnReparentNotify(XEvent& xevent, DisplayEvent* event);
+    bool OnMapNotify(XEvent& xevent, DisplayEvent* event);
     bool OnKeyPress(XEvent& xevent, DisplayEvent* event);
     bool OnButtonPress(XEvent& xevent, DisplayEvent* event);
     bool OnScreenChange(XEvent& xevent, DisplayEvent* event);

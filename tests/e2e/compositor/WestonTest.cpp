@@ -7,6 +7,7 @@
 #include "E2eHarness.h"
 #include "MonitorRun.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <string>
@@ -14,6 +15,8 @@
 namespace {
 
 constexpr int kWait = E2e::kMonitorWait;
+
+using E2e::LittleEndian;
 
 class Monitor : public E2e::MonitorRun {
 public:
@@ -91,6 +94,29 @@ TEST(Weston, AForcedSizeShowsTheViewOnceAndBlackBeyondIt) {
         EXPECT_EQ(strays, 0);
     }
     EXPECT_EQ(m.Close(), 0) << m.program->Stderr();
+}
+
+// weston ignores the position the program asks for and places the window
+// itself: a quit saves the place the window really had.
+TEST(Weston, ATerminationSignalSavesWhereTheCompositorPlacedTheWindow) {
+    Monitor m;
+    ASSERT_SERVER(m);
+    ASSERT_NE(m.Start(), None) << m.program->Stderr();
+    int x = -1, y = -1, lastX = -2, lastY = -2;
+    // The compositor's placement settles when it first maps the window.
+    ASSERT_TRUE(E2e::WaitUntil(
+        [&] {
+            lastX = x;
+            lastY = y;
+            usleep(100 * 1000);
+            return m.x->RootPosition(m.window, &x, &y) && x == lastX && y == lastY;
+        },
+        kWait));
+    ASSERT_NE(std::make_pair(x, y), std::make_pair(880, 718))
+        << "weston kept the asked-for position; the case shows nothing here";
+    m.program->Signal(SIGTERM);
+    EXPECT_EQ(m.program->Wait(kWait), 0) << m.program->Stderr();
+    EXPECT_EQ(m.ReadSettings(), LittleEndian({float(x), float(y)}));
 }
 
 } // namespace
