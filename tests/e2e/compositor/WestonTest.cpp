@@ -119,4 +119,16 @@ TEST(Weston, ATerminationSignalSavesWhereTheCompositorPlacedTheWindow) {
     EXPECT_EQ(m.ReadSettings(), LittleEndian({float(x), float(y)}));
 }
 
+// The stop alert is a window like any other to the compositor; a quit
+// request while it waits for its button ends the program.
+TEST(Weston, TheStopAlertAppearsAndATerminationSignalEndsIt) {
+    Monitor m;
+    ASSERT_SERVER(m);
+    m.program =
+        std::make_unique<E2e::Process>(std::vector<std::string>{SORVANE}, m.Environment("none"));
+    ASSERT_NE(m.x->WaitForWindow("Error", kWait), None) << m.program->Stderr();
+    m.program->Signal(SIGTERM);
+    EXPECT_EQ(m.program->Wait(kWait), 0) << m.program->Stderr();
+}
+
 } // namespace
