@@ -15,6 +15,10 @@ void Assign(pixman_region32_t* region, const PixelRect& rect) {
                               uint32(rect.Height()));
 }
 
+PixelRect FromBox(const pixman_box32_t& box) {
+    return {box.x1, box.y1, box.x2 - 1, box.y2 - 1};
+}
+
 } // namespace
 
 ViewRegion::ViewRegion() {
@@ -27,14 +31,17 @@ ViewRegion::~ViewRegion() {
 
 void ViewRegion::Set(const PixelRect& rect) {
     Assign(&fRegion, rect);
+    CopyOut();
 }
 
 void ViewRegion::CopyFrom(const ViewRegion& other) {
     pixman_region32_copy(&fRegion, &other.fRegion);
+    CopyOut();
 }
 
 void ViewRegion::IntersectWith(const ViewRegion& other) {
     pixman_region32_intersect(&fRegion, &fRegion, &other.fRegion);
+    CopyOut();
 }
 
 void ViewRegion::Subtract(const PixelRect& rect) {
@@ -46,34 +53,20 @@ void ViewRegion::Subtract(const PixelRect& rect) {
     Assign(&cut, rect);
     pixman_region32_subtract(&fRegion, &fRegion, &cut);
     pixman_region32_fini(&cut);
-}
-
-bool ViewRegion::IsEmpty() const {
-    return !pixman_region32_not_empty(&fRegion);
+    CopyOut();
 }
 
 bool ViewRegion::Contains(int32 x, int32 y) const {
     return pixman_region32_contains_point(&fRegion, x, y, nullptr);
 }
 
-PixelRect ViewRegion::Bounds() const {
-    if (IsEmpty())
-        return PixelRect();
-    return FromBox(*pixman_region32_extents(&fRegion));
-}
-
-int32 ViewRegion::CountRects() const {
-    return pixman_region32_n_rects(&fRegion);
-}
-
-PixelRect ViewRegion::RectAt(int32 index) const {
+void ViewRegion::CopyOut() {
     int count = 0;
     const pixman_box32_t* boxes = pixman_region32_rectangles(&fRegion, &count);
-    return FromBox(boxes[index]);
-}
-
-PixelRect ViewRegion::FromBox(const pixman_box32_t& box) {
-    return {box.x1, box.y1, box.x2 - 1, box.y2 - 1};
+    fRects.clear();
+    for (int i = 0; i < count; i++)
+        fRects.push_back(FromBox(boxes[i]));
+    fBounds = fRects.empty() ? PixelRect() : FromBox(*pixman_region32_extents(&fRegion));
 }
 
 } // namespace BPrivate
