@@ -228,7 +228,12 @@ TEST_F(MachinesTest, EachMachineFillsTheRowsItHasInputsForAndLeavesTheOthersBlan
         device.SetReport(report.output);
         Build();
         Redraw();
-        EXPECT_TRUE(ShowsTexts(kMonitorFrame, Region(kMonitorFrame), texts));
+        EXPECT_TRUE(ShowsTexts(kMonitorFrame, Region(kMonitorFrame), texts)) << "after a redraw";
+        // The fifth tick reads the report again and draws straight from it.
+        for (int tick = 0; tick < 5; tick++)
+            Tick();
+        EXPECT_EQ(view->readouts, "TFVTFV");
+        EXPECT_TRUE(ShowsTexts(kMonitorFrame, Region(kMonitorFrame), texts)) << "after a refresh";
         window->Lock();
         window->Quit();
         window = nullptr;
