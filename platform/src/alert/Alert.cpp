@@ -3,14 +3,16 @@
 #include <Invoker.h>
 #include <Message.h>
 
-#include "alert/AlertRegistry.h"
+#include "alert/AlertAccess.h"
 #include "alert/AlertView.h"
+#include "alert/AlertWatcher.h"
 #include "app/ModalWait.h"
 #include "display/DisplayBackend.h"
 #include "interface/WindowState.h"
 #include "kernel/Waiter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <mutex>
 
@@ -57,6 +59,24 @@ struct AlertAnswer {
     }
 };
 
+namespace {
+
+std::atomic<AlertWatcher*> sWatcher{nullptr};
+
+AlertWatcher* Watcher() {
+    return sWatcher.load(std::memory_order_acquire);
+}
+
+} // namespace
+
+void SetAlertWatcher(AlertWatcher* watcher) {
+    sWatcher.store(watcher, std::memory_order_release);
+}
+
+const AlertLayout& AlertAccess::Layout(const BAlert* alert) {
+    return alert->fView->Layout();
+}
+
 } // namespace BPrivate
 
 namespace {
@@ -98,7 +118,8 @@ BAlert::BAlert(const char* title, const char* text, alert_type type, BPrivate::A
 }
 
 BAlert::~BAlert() {
-    BPrivate::UnlistOpenAlert(this);
+    if (BPrivate::AlertWatcher* watcher = BPrivate::Watcher())
+        watcher->Closing(this);
     delete fInvoker;
     fAnswer->Give(fChosen);
 }
@@ -106,8 +127,10 @@ BAlert::~BAlert() {
 void BAlert::DispatchMessage(BMessage* message, BHandler* handler) {
     BWindow::DispatchMessage(message, handler);
     // The first show has drawn and presented the alert: it is on screen now.
-    if (message->what == BPrivate::kMsgFirstShow)
-        BPrivate::ListOpenAlert(this);
+    if (message->what != BPrivate::kMsgFirstShow)
+        return;
+    if (BPrivate::AlertWatcher* watcher = BPrivate::Watcher())
+        watcher->Shown(this);
 }
 
 bool BAlert::QuitRequested() {

@@ -1,14 +1,69 @@
 #include <testing/Alerts.h>
 
-#include "alert/AlertRegistry.h"
+#include "alert/AlertAccess.h"
+#include "alert/AlertWatcher.h"
 #include "display/DisplayBackend.h"
 #include "interface/WindowState.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 
 namespace BPrivate::Testing {
 
 namespace {
+
+// The alerts on screen, oldest first. While a visitor runs, no alert can
+// leave the list, so none can be destroyed under it.
+class OpenAlertList : public AlertWatcher {
+public:
+    void Shown(BAlert* alert) override {
+        {
+            std::lock_guard lock(fLock);
+            fOpen.push_back(alert);
+        }
+        fChanged.notify_all();
+    }
+    void Closing(BAlert* alert) override {
+        {
+            std::lock_guard lock(fLock);
+            std::erase(fOpen, alert);
+        }
+        fChanged.notify_all();
+    }
+
+    void ForEach(const std::function<void(BAlert*)>& visit) {
+        std::lock_guard lock(fLock);
+        for (BAlert* alert : fOpen)
+            visit(alert);
+    }
+    // Real time, whatever clock system_time reads.
+    bool WaitForCount(size_t count, bigtime_t timeout) {
+        std::unique_lock lock(fLock);
+        return fChanged.wait_for(lock, std::chrono::microseconds(timeout),
+                                 [this, count] { return fOpen.size() == count; });
+    }
+
+private:
+    std::mutex fLock;
+    std::condition_variable fChanged;
+    std::vector<BAlert*> fOpen;
+};
+
+// Watching from the start, so that no alert shown before a test first asks
+// goes unseen. Never destroyed: alerts may close while the process exits.
+OpenAlertList& sOpenAlerts = *[] {
+    auto* list = new OpenAlertList;
+    SetAlertWatcher(list);
+    return list;
+}();
+
+void ForEachOpenAlert(const std::function<void(BAlert*)>& visit) {
+    sOpenAlerts.ForEach(visit);
+}
 
 // Fills event with the alert's window and, for a button, its middle; false
 // when no alert on screen has the id, or it has no such button.
@@ -52,7 +107,7 @@ std::vector<AlertInfo> OpenAlerts() {
 }
 
 bool WaitForAlertCount(size_t count, bigtime_t timeout) {
-    return WaitForOpenAlertCount(count, timeout);
+    return sOpenAlerts.WaitForCount(count, timeout);
 }
 
 status_t ClickAlertButton(uint64 id, int32 index) {
