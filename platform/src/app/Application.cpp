@@ -135,24 +135,49 @@ DisplayThread* sDisplayThread = nullptr;
 // Finding and rendering the default font is the longest step of start-up
 // (fontconfig reads its whole configuration). A thread of its own does it
 // while the display, the windows and the views are set up, so the first draw
-// finds the font ready or nearly so. It starts once the signals are blocked,
-// as every thread of ours does, and loads the size the windows draw with.
+// finds the font ready or nearly so. The face is looked up at once; its
+// glyphs are rendered at the scale the windows draw with, which is known
+// once the display is open.
 class FontLoader {
 public:
-    explicit FontLoader(int32 scale) {
+    FontLoader() {
+        // The termination signals are the service thread's alone, as with
+        // every thread of ours.
+        sigset_t signals, previous;
+        sigemptyset(&signals);
+        sigaddset(&signals, SIGTERM);
+        sigaddset(&signals, SIGINT);
+        sigaddset(&signals, SIGHUP);
+        pthread_sigmask(SIG_BLOCK, &signals, &previous);
         try {
-            fThread = std::thread([scale] { BPrivate::Font::Default(scale); });
+            fThread = std::thread([scale = fScale.get_future()]() mutable {
+                BPrivate::Font::LookUpDefaultFace();
+                if (const int32 given = scale.get(); given > 0)
+                    BPrivate::Font::Default(given);
+            });
         } catch (const std::system_error&) {
             // The first draw loads it then.
         }
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     }
 
     ~FontLoader() {
+        Render(0);
         if (fThread.joinable())
             fThread.join();
     }
 
+    // 0 renders nothing.
+    void Render(int32 scale) {
+        if (fScaleGiven)
+            return;
+        fScaleGiven = true;
+        fScale.set_value(scale);
+    }
+
 private:
+    std::promise<int32> fScale;
+    bool fScaleGiven = false;
     std::thread fThread;
 };
 
@@ -160,23 +185,24 @@ FontLoader* sFontLoader = nullptr;
 
 // The X server that DISPLAY names, unless a display has been installed
 // already (tests install an offscreen one). Without a display the program
-// cannot do anything useful: it says why and exits.
-void OpenDisplay() {
+// cannot do anything useful: false once it has said why.
+bool OpenDisplay() {
     if (BPrivate::HasDisplay())
-        return;
+        return true;
     const char* name = std::getenv("DISPLAY");
     if (name == nullptr || name[0] == '\0') {
         std::fprintf(stderr, "%s: no display to show the window on: DISPLAY is not set\n",
                      program_invocation_short_name);
-        std::exit(1);
+        return false;
     }
     std::unique_ptr<BPrivate::DisplayBackend> display;
     std::string error;
     if (BPrivate::OpenX11Display(&display, &error) != B_OK) {
         std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, error.c_str());
-        std::exit(1);
+        return false;
     }
     BPrivate::SetDisplay(std::move(display));
+    return true;
 }
 
 // Gives the display the program's own icons, when its attributes carry them,
@@ -224,12 +250,18 @@ BApplication::BApplication(const char* signature)
     sSingleLaunch->SetActivateHook(ActivateWindows, nullptr);
     // The connection is made while a termination signal still ends the
     // process at once: a server that accepts and never answers would hold a
-    // quit request back for good. Opening starts no thread.
-    OpenDisplay();
-    // Signals are blocked before any other thread starts, so every thread
-    // inherits the mask and only the service thread takes them.
+    // quit request back for good. Opening starts no thread, and the font
+    // loader, already at work, takes no signal.
+    sFontLoader = new FontLoader;
+    if (!OpenDisplay()) {
+        // Not while the loader may still be inside fontconfig.
+        delete sFontLoader;
+        std::exit(1);
+    }
+    // Signals are blocked before the platform's other threads start, so they
+    // inherit the mask and only the service thread takes them.
     sServiceThread = new ServiceThread(sSingleLaunch);
-    sFontLoader = new FontLoader(BPrivate::Display().DeviceScale());
+    sFontLoader->Render(BPrivate::Display().DeviceScale());
     ShowIcons(attributes);
     sDisplayThread = new DisplayThread(BPrivate::Display());
 }

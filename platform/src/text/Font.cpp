@@ -129,13 +129,32 @@ Font::Font(uint32 pixelsPerEm) {
 
 Font::~Font() = default;
 
-status_t Font::Load(uint32 pixelsPerEm) {
-    // One lookup serves every scale.
-    static std::string file;
-    static int index = 0;
-    static const status_t found = FindDefaultFace(&file, &index);
-    if (found != B_OK)
+// One lookup serves every scale.
+struct Font::Location {
+    status_t status = B_NO_INIT;
+    std::string file;
+    int index = 0;
+};
+
+const Font::Location& Font::DefaultLocation() {
+    static const Location location = [] {
+        Location found;
+        found.status = FindDefaultFace(&found.file, &found.index);
         return found;
+    }();
+    return location;
+}
+
+void Font::LookUpDefaultFace() {
+    DefaultLocation();
+}
+
+status_t Font::Load(uint32 pixelsPerEm) {
+    const Location& location = DefaultLocation();
+    if (location.status != B_OK)
+        return location.status;
+    const std::string& file = location.file;
+    const int index = location.index;
 
     fFace = std::make_unique<Face>();
     if (FT_Init_FreeType(&fFace->library) != 0)

@@ -30,6 +30,9 @@ public:
     // Loaded on first use, once per process and scale (1 to
     // kMaxDeviceScale); metrics and glyphs are in device pixels.
     static Font& Default(int32 scale = 1);
+    // Finds the face through fontconfig, as the first load of any scale
+    // does, so that start-up can have it found before the scale is known.
+    static void LookUpDefaultFace();
 
     ~Font();
     Font(const Font&) = delete;
@@ -46,12 +49,16 @@ public:
 
 private:
     struct Face;
+    struct Location;
     struct Entry {
         bool present = false;
         GlyphBitmap bitmap = {};
         std::vector<uint8> pixels;
     };
     static constexpr uint32 kPreloadedCount = 256;
+
+    // The default face's file, found once for the process.
+    static const Location& DefaultLocation();
 
     explicit Font(uint32 pixelsPerEm);
     status_t Load(uint32 pixelsPerEm);
