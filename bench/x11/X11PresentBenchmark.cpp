@@ -36,6 +36,8 @@ struct Target {
         BPrivate::DisplayWindowSpec spec;
         spec.id = 1;
         spec.frame = BRect(100, 100, 314, 146);
+        spec.width = 215;
+        spec.height = 47;
         spec.title = "bench";
         display->CreateWindow(spec, &window);
         BPrivate::BackingStore::Allocate(215, 47, &store);
@@ -81,8 +83,11 @@ void BM_Present(benchmark::State& state) {
     }
     BPrivate::Testing::GetX11Traffic(backend, &after);
     // Less the XSync of each iteration.
-    state.counters["requests"] =
+    const double requests =
         double(after.requests - before.requests) / double(state.iterations()) - 1;
+    state.counters["requests"] = requests;
+    if (requests < 1)
+        state.SkipWithError("a present sent no image: the window is smaller than the store");
     state.SetLabel(std::string(after.sharedMemory ? "MIT-SHM " : "XPutImage ") +
                    std::to_string(rect.Width()) + "x" + std::to_string(rect.Height()));
 }
