@@ -221,20 +221,37 @@ std::string Process::Stdout() const {
 }
 
 XServer::XServer(const XServerOptions& options) {
-    if (!(options.weston ? StartWeston(options) : StartXvfb(options)))
+    bool started = false;
+    switch (options.compositor) {
+    case Compositor::kNone:
+        started = StartXvfb(options);
+        break;
+    case Compositor::kWeston:
+        started = StartWeston(options);
+        break;
+    case Compositor::kSway:
+        started = StartSway(options);
+        break;
+    }
+    if (!started)
         return;
     if (options.windowManager) {
         fWindowManager = std::make_unique<Process>(
             std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"}, Environment(fHome));
     }
-    if (options.windowManager || options.weston) {
-        XClient client(fName);
-        if (!client.WaitUntilManaging(15000)) {
-            fFailure = options.weston ? "weston does not manage X windows: " +
-                                            ReadFile(fHome.Root() + "/weston.log")
-                                      : "openbox did not start: " + fWindowManager->Stderr();
-            return;
-        }
+    XClient client(fName);
+    // Sway's window manager frames nothing: its announcement is all there is.
+    const bool managing = options.compositor == Compositor::kSway
+                              ? WaitUntil([&] { return client.HasWindowManager(); }, 15000)
+                          : options.windowManager || options.compositor == Compositor::kWeston
+                              ? client.WaitUntilManaging(15000)
+                              : true;
+    if (!managing) {
+        fFailure = options.windowManager
+                       ? "openbox did not start: " + fWindowManager->Stderr()
+                       : "the compositor does not manage X windows: " + fServer->Stderr() +
+                             ReadFile(fHome.Root() + "/weston.log");
+        return;
     }
     fReady = true;
 }
@@ -285,20 +302,12 @@ bool XServer::StartWeston(const XServerOptions& options) {
     // 0700, as Wayland asks), so its name cannot clash with another test's.
     // XWayland picks a free display number itself and weston logs it.
     const std::string log = fHome.Root() + "/weston.log";
-    std::vector<std::string> env;
-    for (char** entry = environ; *entry != nullptr; entry++) {
-        const std::string text = *entry;
-        if (!StartsWith(text, "DISPLAY=") && !StartsWith(text, "WAYLAND_DISPLAY=") &&
-            !StartsWith(text, "WAYLAND_SOCKET=") && !StartsWith(text, "XDG_RUNTIME_DIR="))
-            env.push_back(text);
-    }
-    env.push_back("XDG_RUNTIME_DIR=" + fHome.RuntimeDir());
     fServer = std::make_unique<Process>(
         std::vector<std::string>{"/usr/bin/weston", "--backend=headless-backend.so", "--xwayland",
                                  "--socket=sorvane-e2e", "--width=" + std::to_string(options.width),
                                  "--height=" + std::to_string(options.height), "--use-pixman",
                                  "--log=" + log},
-        env);
+        CompositorEnvironment());
     const std::string marker = "listening on display :";
     size_t at = std::string::npos;
     std::string text;
@@ -316,6 +325,75 @@ bool XServer::StartWeston(const XServerOptions& options) {
     }
     const size_t digits = at + marker.size();
     fName = ":" + text.substr(digits, text.find_first_not_of("0123456789", digits) - digits);
+    return true;
+}
+
+std::vector<std::string> XServer::CompositorEnvironment() const {
+    std::vector<std::string> env;
+    for (char** entry = environ; *entry != nullptr; entry++) {
+        const std::string text = *entry;
+        if (!StartsWith(text, "DISPLAY=") && !StartsWith(text, "WAYLAND_DISPLAY=") &&
+            !StartsWith(text, "WAYLAND_SOCKET=") && !StartsWith(text, "XDG_RUNTIME_DIR="))
+            env.push_back(text);
+    }
+    env.push_back("XDG_RUNTIME_DIR=" + fHome.RuntimeDir());
+    return env;
+}
+
+bool XServer::StartSway(const XServerOptions& options) {
+    // Sway refuses to run as root. As root, it runs as nobody in a runtime
+    // folder of its own; the test's folders stay closed to it but for the
+    // way through to that one.
+    constexpr uid_t kNobody = 65534;
+    const bool root = geteuid() == 0;
+    const std::string runtime = fHome.RuntimeDir();
+    const std::string config = runtime + "/config";
+    const std::string displayFile = runtime + "/display";
+    std::ofstream(config) << "xwayland force\n"
+                          << "output HEADLESS-1 mode " << options.width << "x" << options.height
+                          << "\n"
+                          << "exec echo $DISPLAY >" << displayFile << "\n";
+    std::vector<std::string> asUser;
+    if (root) {
+        if (chmod(fHome.Root().c_str(), 0711) != 0 ||
+            chown(runtime.c_str(), kNobody, kNobody) != 0 ||
+            chown(config.c_str(), kNobody, kNobody) != 0) {
+            fFailure = "cannot hand sway its runtime folder";
+            return false;
+        }
+        asUser = {"/usr/bin/setpriv", "--reuid=" + std::to_string(kNobody),
+                  "--regid=" + std::to_string(kNobody), "--clear-groups"};
+    }
+    std::vector<std::string> env = CompositorEnvironment();
+    env.insert(env.end(), {"WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1",
+                           "WLR_RENDERER=pixman", "HOME=" + runtime});
+    std::vector<std::string> argv = asUser;
+    argv.insert(argv.end(), {"/usr/bin/sway", "-c", config});
+    fServer = std::make_unique<Process>(argv, env);
+    std::string display;
+    WaitUntil(
+        [&] {
+            display = ReadFile(displayFile);
+            return display.find('\n') != std::string::npos || !fServer->Running();
+        },
+        20000);
+    if (display.empty() || display[0] != ':' || display.find('\n') == std::string::npos) {
+        fFailure = "sway did not start XWayland: " + fServer->Stderr();
+        return false;
+    }
+    fName = display.substr(0, display.find('\n'));
+    // XWayland lets in only the user it runs as; the test's own clients and
+    // the program are let in by that user.
+    if (root) {
+        argv = asUser;
+        argv.insert(argv.end(), {"/usr/bin/xhost", "+si:localuser:root"});
+        std::vector<std::string> clientEnv = CompositorEnvironment();
+        clientEnv.push_back("DISPLAY=" + fName);
+        if (Process(argv, clientEnv).Wait(10000) != 0) {
+            fFailure = "xhost could not let the test in";
+            return false;
+        }
+    }
     return true;
 }
 

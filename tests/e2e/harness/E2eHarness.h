@@ -111,18 +111,22 @@ struct WindowImage {
 // pixel); false, with the reason in `error`, for anything else.
 bool DecodeXwd(const std::string& file, WindowImage* image, std::string* error);
 
+// Where the X server runs: Xvfb, or XWayland under a headless Wayland
+// compositor of the test's own, which places and may resize windows itself:
+// weston frames them, sway (run as an unprivileged user, since it refuses
+// root; uid 65534 when the test is root) floats them unframed.
+enum class Compositor { kNone, kWeston, kSway };
+
 struct XServerOptions {
-    bool windowManager = false; // openbox
-    // XWayland under a headless weston of its own instead of Xvfb: weston
-    // places, frames and may resize the windows itself.
-    bool weston = false;
+    bool windowManager = false; // openbox, on Xvfb
+    Compositor compositor = Compositor::kNone;
     int width = 1024;
     int height = 768;
     std::vector<std::string> extraArguments; // Xvfb's, e.g. {"-extension", "MIT-SHM"}
 };
 
-// A private Xvfb (and optionally openbox on it), or a private weston with
-// XWayland, ended when the object goes.
+// A private Xvfb (and optionally openbox on it), or a private compositor
+// with XWayland, ended when the object goes.
 class XServer {
 public:
     explicit XServer(const XServerOptions& options = {});
@@ -152,6 +156,10 @@ public:
 private:
     bool StartXvfb(const XServerOptions& options);
     bool StartWeston(const XServerOptions& options);
+    bool StartSway(const XServerOptions& options);
+    // The environment of a compositor: ours, without any display, and its
+    // own runtime folder.
+    std::vector<std::string> CompositorEnvironment() const;
 
     TestHome fHome; // the window manager's or compositor's
     std::unique_ptr<Process> fServer;
