@@ -8,6 +8,9 @@
 #include "E2eHarness.h"
 #include "MonitorRun.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -67,15 +70,26 @@ TEST(Scale, TheWindowIsScaleTimesItsLogicalSizeAtScaleTimesItsPosition) {
         EXPECT_EQ(hints.min_height, 47 * s);
         EXPECT_EQ(hints.max_height, 47 * s);
 
-        // The first bar's outline, frame grey, is a block of s by s device
-        // pixels for each of its logical pixels; the black left of it too.
+        // The first bar's top outline, frame grey from x 28 to 168, is a
+        // block of s by s device pixels for each of its logical pixels, with
+        // black left of it: at once, and after ticks and a sensor refresh.
         ASSERT_TRUE(
             E2e::WaitUntil([&] { return m.x->ScreenPixel(x + 28 * s, y) == 0x787878; }, kWait));
-        const std::vector<uint32_t> block = m.x->ReadScreen(x + 27 * s, y, 2 * s, s);
-        for (int row = 0; row < s; row++) {
-            for (int column = 0; column < 2 * s; column++) {
-                EXPECT_EQ(block[size_t(row * 2 * s + column)], column < s ? 0u : 0x787878u)
-                    << "device pixel (" << column << ", " << row << ") of the two blocks";
+        for (int round = 0; round < 2; round++) {
+            SCOPED_TRACE(round == 0 ? "at once" : "after ticks and a refresh");
+            if (round == 1)
+                usleep(1200 * 1000);
+            // As far as the 1024 pixels of the screen reach.
+            const int columns = std::min((168 - 27 + 1) * s, 1024 - (x + 27 * s));
+            const std::vector<uint32_t> row = m.x->ReadScreen(x + 27 * s, y, columns, s);
+            int wrong = 0;
+            for (int i = 0; i < int(row.size()) && wrong < 5; i++) {
+                const int column = i % columns;
+                if (row[size_t(i)] != (column < s ? 0u : 0x787878u)) {
+                    ADD_FAILURE() << "device pixel (" << column << ", " << i / columns
+                                  << ") of the outline's row is " << std::hex << row[size_t(i)];
+                    wrong++;
+                }
             }
         }
         EXPECT_EQ(m.Close(), 0) << m.program->Stderr();
