@@ -284,6 +284,23 @@ TEST_P(X11WindowTest, PresentedPixelsReachTheScreenAndExposesNeedNoDraw) {
     EXPECT_EQ(s.Command("draws", "draws"), before);
 }
 
+// The display thread answers an expose by itself: a hook that keeps the
+// window's thread busy leaves no hole in the window.
+TEST_P(X11WindowTest, ExposesAreAnsweredWhileTheWindowsThreadIsBusy) {
+    ProbeSession& s = *session;
+    s.Command("move 200 100");
+    ASSERT_NE(s.Show(), None);
+    ASSERT_TRUE(s.WaitForPixel(200, 100, kRed));
+    s.Command("busy 3000");
+    s.Notice("busy-start");
+    s.x->CoverAndUncover(190, 90, 100, 70);
+    EXPECT_TRUE(E2e::WaitUntil(
+        [&] { return s.x->ScreenPixel(200, 100) == kRed && s.x->ScreenPixel(259, 139) == kBlue; },
+        1500))
+        << "the window showed nothing while its thread was busy";
+    s.Notice("busy-done");
+}
+
 TEST_P(X11WindowTest, PixelsPaintedWhileHiddenShowWhenShownAgain) {
     ProbeSession& s = *session;
     s.Command("move 200 100");

@@ -6,6 +6,7 @@
 //   show | hide | move X Y | resize W H | title TEXT | frame | draws | screen
 //   paint L T R B RED GREEN BLUE   (drawn in the window's thread, then shown)
 //   steady N        (N pulses that paint exactly what is there already)
+//   busy MS         (a hook that blocks the window's thread for MS milliseconds)
 //   traffic         (requests the display has sent, and whether MIT-SHM carries pixels)
 //   icons           (two icons of our own: 16 by 16 and 32 by 32)
 //   activate | quit
@@ -29,6 +30,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
@@ -41,6 +43,7 @@
 namespace {
 
 constexpr uint32 kPaint = 'pPnt';
+constexpr uint32 kBusy = 'pBsy';
 std::mutex sOutputLock;
 // Set once the window agreed to close; it deletes itself after that.
 std::atomic<bool> sClosed{false};
@@ -81,6 +84,14 @@ public:
     }
 
     void MessageReceived(BMessage* message) override {
+        if (message->what == kBusy) {
+            int32 milliseconds = 0;
+            message->FindInt32("ms", &milliseconds);
+            Say("notice busy-start");
+            std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+            Say("notice busy-done");
+            return;
+        }
         if (message->what != kPaint) {
             BView::MessageReceived(message);
             return;
@@ -230,6 +241,11 @@ int main(int argc, char** argv) {
             for (int i = 0; i < 7; i++)
                 paint.AddInt32(names[i], v[i]);
             window->PostMessage(&paint, view);
+            Say("ok");
+        } else if (sscanf(line, "busy %d", &v[0]) == 1) {
+            BMessage busy(kBusy);
+            busy.AddInt32("ms", v[0]);
+            window->PostMessage(&busy, view);
             Say("ok");
         } else if (sscanf(line, "steady %d", &v[0]) == 1) {
             window->Lock();
