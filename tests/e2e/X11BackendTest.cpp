@@ -368,11 +368,13 @@ TEST_P(X11WindowTest, IconsReachTheWindow) {
     ProbeSession& s = *session;
     ASSERT_NE(s.Show(), None);
     s.Command("icons");
+    // Openbox puts its default icon on a window that has none, so the
+    // property may hold that one first.
     std::vector<long> icon;
-    ASSERT_TRUE(E2e::WaitUntil(
+    EXPECT_TRUE(E2e::WaitUntil(
         [&] {
             icon = s.x->CardinalProperty(s.window, "_NET_WM_ICON");
-            return !icon.empty();
+            return icon.size() == size_t(2 + 16 * 16 + 2 + 32 * 32);
         },
         kWait));
     ASSERT_EQ(icon.size(), size_t(2 + 16 * 16 + 2 + 32 * 32));
