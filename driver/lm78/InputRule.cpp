@@ -117,19 +117,6 @@ void LabelOf(const sensors_chip_name* chip, const sensors_feature* feature, char
     free(label);
 }
 
-const sensors_subfeature* InputOf(const sensors_chip_name* chip, const sensors_feature* feature) {
-    switch (feature->type) {
-    case SENSORS_FEATURE_IN:
-        return sensors_get_subfeature(chip, feature, SENSORS_SUBFEATURE_IN_INPUT);
-    case SENSORS_FEATURE_FAN:
-        return sensors_get_subfeature(chip, feature, SENSORS_SUBFEATURE_FAN_INPUT);
-    case SENSORS_FEATURE_TEMP:
-        return sensors_get_subfeature(chip, feature, SENSORS_SUBFEATURE_TEMP_INPUT);
-    default:
-        return nullptr;
-    }
-}
-
 struct Chip {
     const sensors_chip_name* chip;
     ChipRole role;
@@ -150,8 +137,7 @@ int SortedChips(Chip (&chips)[kMaxChips]) {
         entry.chip = chip;
         entry.kind = KindOf(chip);
         entry.role = RoleOf(chip);
-        if (sensors_snprintf_chip_name(entry.name, sizeof(entry.name), chip) < 0)
-            snprintf(entry.name, sizeof(entry.name), "%s", chip->prefix);
+        ChipName(chip, entry.name, sizeof(entry.name));
     }
     std::stable_sort(chips, chips + count, [](const Chip& a, const Chip& b) {
         if (a.role != b.role)
@@ -165,15 +151,14 @@ bool FeedsTheBoard(ChipRole role) {
     return role == ChipRole::kSuperIo || role == ChipRole::kController || role == ChipRole::kBoard;
 }
 
+bool Reads(const sensors_chip_name* chip, const sensors_subfeature* input, double* value) {
+    return input != nullptr && sensors_get_value(chip, input->number, value) == 0;
+}
+
 // A temperature input that reads, and reads like a connected sensor.
 bool Connected(const sensors_chip_name* chip, const sensors_subfeature* input) {
     double degrees;
-    return input != nullptr && sensors_get_value(chip, input->number, &degrees) == 0 &&
-           degrees > 0 && degrees <= 125;
-}
-
-bool Reads(const sensors_chip_name* chip, const sensors_subfeature* input, double* value) {
-    return input != nullptr && sensors_get_value(chip, input->number, value) == 0;
+    return Reads(chip, input, &degrees) && degrees > 0 && degrees <= 125;
 }
 
 // Where a board temperature stands among the board chip's inputs.
@@ -429,6 +414,24 @@ void DescribeChips(std::string& text) {
     const int count = SortedChips(chips);
     for (int i = 0; i < count; i++)
         text += std::string("chip: ") + chips[i].name + ", " + RoleText(chips[i].role) + "\n";
+}
+
+void ChipName(const sensors_chip_name* chip, char* name, size_t size) {
+    if (sensors_snprintf_chip_name(name, size, chip) < 0)
+        snprintf(name, size, "%s", chip->prefix);
+}
+
+const sensors_subfeature* InputOf(const sensors_chip_name* chip, const sensors_feature* feature) {
+    switch (feature->type) {
+    case SENSORS_FEATURE_IN:
+        return sensors_get_subfeature(chip, feature, SENSORS_SUBFEATURE_IN_INPUT);
+    case SENSORS_FEATURE_FAN:
+        return sensors_get_subfeature(chip, feature, SENSORS_SUBFEATURE_FAN_INPUT);
+    case SENSORS_FEATURE_TEMP:
+        return sensors_get_subfeature(chip, feature, SENSORS_SUBFEATURE_TEMP_INPUT);
+    default:
+        return nullptr;
+    }
 }
 
 ChipRole RoleOf(const sensors_chip_name* chip) {

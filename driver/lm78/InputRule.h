@@ -64,6 +64,14 @@ void DescribeChips(std::string& text);
 // The role of a detected chip.
 ChipRole RoleOf(const sensors_chip_name* chip);
 
+// The chip's full name ("nct6775-isa-0290"), by which it is found again after
+// a new scan; its driver's name when libsensors cannot print it.
+void ChipName(const sensors_chip_name* chip, char* name, size_t size);
+
+// The subfeature that reads a voltage, fan or temperature feature's value, or
+// NULL for a feature of another kind or without one.
+const sensors_subfeature* InputOf(const sensors_chip_name* chip, const sensors_feature* feature);
+
 } // namespace BPrivate::Lm78
 
 #endif // LM78_INPUT_RULE_H

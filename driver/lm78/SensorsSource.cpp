@@ -67,11 +67,6 @@ void CopyText(char* target, size_t size, const char* text) {
     snprintf(target, size, "%s", text != nullptr ? text : "");
 }
 
-void ChipName(const sensors_chip_name* chip, char* name, size_t size) {
-    if (sensors_snprintf_chip_name(name, size, chip) < 0)
-        CopyText(name, size, chip->prefix);
-}
-
 // The chip by its full name; after a bus was numbered anew, the only chip of
 // the same driver.
 const sensors_chip_name* FindChip(const char* name) {
@@ -98,14 +93,8 @@ int FindInput(const sensors_chip_name* chip, const char* name) {
     while (const sensors_feature* feature = sensors_get_features(chip, &index)) {
         if (strcmp(feature->name, name) != 0)
             continue;
-        int subIndex = 0;
-        while (const sensors_subfeature* sub =
-                   sensors_get_all_subfeatures(chip, feature, &subIndex)) {
-            if (sub->type == SENSORS_SUBFEATURE_IN_INPUT ||
-                sub->type == SENSORS_SUBFEATURE_FAN_INPUT ||
-                sub->type == SENSORS_SUBFEATURE_TEMP_INPUT)
-                return sub->number;
-        }
+        const sensors_subfeature* input = InputOf(chip, feature);
+        return input != nullptr ? input->number : -1;
     }
     return -1;
 }
