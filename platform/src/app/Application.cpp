@@ -29,6 +29,16 @@ BApplication* be_app = nullptr;
 
 namespace {
 
+// The signals that ask the program to end.
+sigset_t TerminationSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGHUP);
+    return signals;
+}
+
 // One thread, waiting in one poll, serves what arrives from outside: the
 // termination signals, taken through a signalfd and turned into
 // B_QUIT_REQUESTED (nothing is done in a signal handler), and the requests of
@@ -37,11 +47,7 @@ namespace {
 class ServiceThread {
 public:
     explicit ServiceThread(BPrivate::SingleLaunch* launch) : fLaunch(launch) {
-        sigset_t signals;
-        sigemptyset(&signals);
-        sigaddset(&signals, SIGTERM);
-        sigaddset(&signals, SIGINT);
-        sigaddset(&signals, SIGHUP);
+        const sigset_t signals = TerminationSignals();
         pthread_sigmask(SIG_BLOCK, &signals, &fPrevious);
         fSignalFd.Reset(signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK));
         pthread_attr_t attributes;
@@ -143,11 +149,8 @@ public:
     FontLoader() {
         // The termination signals are the service thread's alone, as with
         // every thread of ours.
-        sigset_t signals, previous;
-        sigemptyset(&signals);
-        sigaddset(&signals, SIGTERM);
-        sigaddset(&signals, SIGINT);
-        sigaddset(&signals, SIGHUP);
+        const sigset_t signals = TerminationSignals();
+        sigset_t previous;
         pthread_sigmask(SIG_BLOCK, &signals, &previous);
         try {
             fThread = std::thread([scale = fScale.get_future()]() mutable {
