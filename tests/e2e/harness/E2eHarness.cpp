@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <thread>
 
@@ -42,6 +43,18 @@ std::string ReadFile(const std::string& path) {
 
 bool StartsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The test's own environment, less the variables named (each as "NAME=").
+std::vector<std::string> EnvironmentWithout(std::initializer_list<const char*> names) {
+    std::vector<std::string> env;
+    for (char** entry = environ; *entry != nullptr; entry++) {
+        const std::string text = *entry;
+        if (std::none_of(names.begin(), names.end(),
+                         [&](const char* name) { return StartsWith(text, name); }))
+            env.push_back(text);
+    }
+    return env;
 }
 
 } // namespace
@@ -271,10 +284,7 @@ bool XServer::StartXvfb(const XServerOptions& options) {
                                      "-screen",       "0",          screen,
                                      "-noreset",      "-nolisten",  "tcp"};
     argv.insert(argv.end(), options.extraArguments.begin(), options.extraArguments.end());
-    std::vector<std::string> env;
-    for (char** entry = environ; *entry != nullptr; entry++)
-        env.push_back(*entry);
-    fServer = std::make_unique<Process>(argv, env);
+    fServer = std::make_unique<Process>(argv, EnvironmentWithout({}));
     close(ready[1]);
 
     std::string number;
@@ -329,13 +339,8 @@ bool XServer::StartWeston(const XServerOptions& options) {
 }
 
 std::vector<std::string> XServer::CompositorEnvironment() const {
-    std::vector<std::string> env;
-    for (char** entry = environ; *entry != nullptr; entry++) {
-        const std::string text = *entry;
-        if (!StartsWith(text, "DISPLAY=") && !StartsWith(text, "WAYLAND_DISPLAY=") &&
-            !StartsWith(text, "WAYLAND_SOCKET=") && !StartsWith(text, "XDG_RUNTIME_DIR="))
-            env.push_back(text);
-    }
+    std::vector<std::string> env =
+        EnvironmentWithout({"DISPLAY=", "WAYLAND_DISPLAY=", "WAYLAND_SOCKET=", "XDG_RUNTIME_DIR="});
     env.push_back("XDG_RUNTIME_DIR=" + fHome.RuntimeDir());
     return env;
 }
@@ -416,18 +421,11 @@ void XServer::KillWindowManager() {
 }
 
 std::vector<std::string> XServer::Environment(const TestHome& home) const {
-    std::vector<std::string> env;
-    for (char** entry = environ; *entry != nullptr; entry++) {
-        const std::string text = *entry;
-        // The device scale is each test's own choice: it sets GDK_SCALE or
-        // the server's Xft.dpi itself.
-        if (StartsWith(text, "DISPLAY=") || StartsWith(text, "HOME=") ||
-            StartsWith(text, "XDG_CONFIG_HOME=") || StartsWith(text, "XDG_RUNTIME_DIR=") ||
-            StartsWith(text, "WAYLAND_DISPLAY=") || StartsWith(text, "GDK_SCALE=") ||
-            StartsWith(text, "XENVIRONMENT="))
-            continue;
-        env.push_back(text);
-    }
+    // The device scale is each test's own choice: it sets GDK_SCALE or the
+    // server's Xft.dpi itself.
+    std::vector<std::string> env =
+        EnvironmentWithout({"DISPLAY=", "HOME=", "XDG_CONFIG_HOME=", "XDG_RUNTIME_DIR=",
+                            "WAYLAND_DISPLAY=", "GDK_SCALE=", "XENVIRONMENT="});
     env.push_back("DISPLAY=" + fName);
     env.push_back("HOME=" + home.Home());
     env.push_back("XDG_CONFIG_HOME=" + home.ConfigHome());
