@@ -1,11 +1,8 @@
 #include <FindDirectory.h>
 #include <Path.h>
 
-#include "storage/Errors.h"
+#include "storage/Syscall.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <string>
 
@@ -16,15 +13,6 @@ namespace {
 const char* AbsoluteFromEnvironment(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr && value[0] == '/' ? value : nullptr;
-}
-
-// Creates the directory itself, private to the user as the XDG rules ask of
-// a folder a program writes into. Its parent is never made: a home that is
-// missing is a broken account, not one to fill in.
-status_t CreateDirectory(const std::string& path) {
-    if (mkdir(path.c_str(), 0700) == 0 || errno == EEXIST)
-        return B_OK;
-    return BPrivate::StatusForErrno(errno);
 }
 
 } // namespace
@@ -41,8 +29,12 @@ status_t find_directory(directory_which which, BPath* path, bool createIt, BVolu
         path->Unset();
         return B_ENTRY_NOT_FOUND;
     }
+    // Private to the user, as the XDG rules ask of a folder a program writes
+    // into. Its parent is never made: a home that is missing is a broken
+    // account, not one to fill in.
     if (createIt) {
-        if (status_t status = CreateDirectory(directory); status != B_OK)
+        if (status_t status = BPrivate::Syscall::MakeDirectory(directory.c_str(), 0700);
+            status != B_OK)
             return status;
     }
     return path->SetTo(directory.c_str());

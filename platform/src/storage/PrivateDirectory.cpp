@@ -24,8 +24,10 @@ bool LeavesRoomForNames(const std::string& path) {
 status_t OpenCandidate(const std::string& path, bool create, FileDescriptor* dirFd) {
     if (!LeavesRoomForNames(path))
         return B_NAME_TOO_LONG;
-    if (create && mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
-        return StatusForErrno(errno);
+    if (create) {
+        if (status_t status = Syscall::MakeDirectory(path.c_str(), 0700); status != B_OK)
+            return status;
+    }
     return OpenPrivateDirectory(path.c_str(), dirFd);
 }
 
@@ -78,8 +80,8 @@ status_t OpenUserTemporaryDirectory(std::string* path, FileDescriptor* dirFd) {
     *path = std::string(temporary) + "/sorvane-" + std::to_string(geteuid());
     // An existing entry of that name, whoever made it, is checked like any
     // other folder before it is used.
-    if (mkdir(path->c_str(), 0700) != 0 && errno != EEXIST)
-        return StatusForErrno(errno);
+    if (status_t status = Syscall::MakeDirectory(path->c_str(), 0700); status != B_OK)
+        return status;
     return OpenPrivateDirectory(path->c_str(), dirFd);
 }
 

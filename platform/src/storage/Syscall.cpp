@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -88,6 +89,10 @@ void Close(int fd) {
     // Linux releases the descriptor even when close is interrupted, so it is
     // never repeated.
     ::close(fd);
+}
+
+status_t MakeDirectory(const char* path, mode_t mode) {
+    return ::mkdir(path, mode) == 0 || errno == EEXIST ? B_OK : StatusForErrno(errno);
 }
 
 ssize_t Poll(pollfd* fds, size_t count, bigtime_t timeout) {

@@ -27,6 +27,9 @@ ssize_t ReadAt(int fd, void* buffer, size_t size, off_t offset);
 ssize_t Write(int fd, const void* buffer, size_t size);
 // For a descriptor that has no owner of its own (a public class holds it).
 void Close(int fd);
+// Makes the folder path with mode, not its parents. B_OK also when something
+// already stands at path: whoever opens it next checks what it is.
+status_t MakeDirectory(const char* path, mode_t mode);
 
 // Waits for an event on fds for at most timeout microseconds (negative:
 // without limit). The count of descriptors with events, 0 when the time ran
