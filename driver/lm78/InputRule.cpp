@@ -147,10 +147,6 @@ int SortedChips(Chip (&chips)[kMaxChips]) {
     return count;
 }
 
-bool FeedsTheBoard(ChipRole role) {
-    return role == ChipRole::kSuperIo || role == ChipRole::kController || role == ChipRole::kBoard;
-}
-
 bool Reads(const sensors_chip_name* chip, const sensors_subfeature* input, double* value) {
     return input != nullptr && sensors_get_value(chip, input->number, value) == 0;
 }
@@ -432,6 +428,10 @@ const sensors_subfeature* InputOf(const sensors_chip_name* chip, const sensors_f
     default:
         return nullptr;
     }
+}
+
+bool FeedsTheBoard(ChipRole role) {
+    return role == ChipRole::kSuperIo || role == ChipRole::kController || role == ChipRole::kBoard;
 }
 
 ChipRole RoleOf(const sensors_chip_name* chip) {

@@ -63,6 +63,9 @@ void DescribeChips(std::string& text);
 
 // The role of a detected chip.
 ChipRole RoleOf(const sensors_chip_name* chip);
+// Whether chips of the role are the board's, whose fans, voltages and board
+// temperatures the report shows.
+bool FeedsTheBoard(ChipRole role);
 
 // The chip's full name ("nct6775-isa-0290"), by which it is found again after
 // a new scan; its driver's name when libsensors cannot print it.

@@ -119,8 +119,7 @@ const sensors_chip_name* ReportChip(const ChosenInput (&lines)[kReportLines]) {
     for (const ChosenInput& line : lines) {
         if (line.chip == nullptr)
             continue;
-        if (RoleOf(line.chip) != ChipRole::kProcessor &&
-            RoleOf(line.chip) != ChipRole::kProcessorFallback)
+        if (FeedsTheBoard(RoleOf(line.chip)))
             return line.chip;
         if (first == nullptr)
             first = line.chip;
