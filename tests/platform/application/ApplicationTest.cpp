@@ -27,8 +27,10 @@ public:
         BPrivate::RegisterWindow(this);
     }
     ~FakeWindow() override {
-        BPrivate::UnregisterWindow(this);
+        // Before the window leaves the registry: once it has, Run may return
+        // and the test's flag go out of scope while this thread still runs.
         *fDeleted = true;
+        BPrivate::UnregisterWindow(this);
     }
     bool QuitRequested() override {
         EXPECT_TRUE(IsLocked());
