@@ -8,8 +8,10 @@
 # the window thread's wait to its next wait. Each probe hit costs a trap of
 # its own (a microsecond or two), which the figures include.
 #
-# Usage: bench/cost/tick-breakdown.sh [-d SECONDS] [-c COUNT] [PROGRAM]
+# Usage: bench/cost/tick-breakdown.sh [-d SECONDS] [-c COUNT] [-B] [PROGRAM]
 #   -d  recorded window, default 30, after a 5 s warm-up
+#   -B  no probe on each bar's update, whose traps weigh on a tick of many
+#       processors
 #   -c  processors: a fake /proc/stat of COUNT processors (fake-proc-stat),
 #       default this machine's own
 #   PROGRAM defaults to build/release/bin/sorvane of this tree.
@@ -18,11 +20,13 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 ARGUMENTS=("$@")
 DURATION=30
 COUNT=real
-usage() { echo "usage: $0 [-d SECONDS] [-c COUNT] [PROGRAM]" >&2; exit 2; }
-while getopts d:c: option; do
+BARS=1
+usage() { echo "usage: $0 [-d SECONDS] [-c COUNT] [-B] [PROGRAM]" >&2; exit 2; }
+while getopts d:c:B option; do
     case $option in
     d) DURATION=$OPTARG ;;
     c) COUNT=$OPTARG ;;
+    B) BARS=0 ;;
     *) usage ;;
     esac
 done
@@ -66,6 +70,7 @@ delete_probes
 # By address: perf probe takes C++ names only at their entry, not their return.
 address_of() { { nm -D --defined-only "$1"; nm "$1"; } 2>/dev/null | awk -v s="$2" '$3 == s { print $1; exit }'; }
 while read -r name library symbol; do
+    [ "$name" = bar_update ] && [ "$BARS" = 0 ] && continue
     address=$(address_of "$library" "$symbol")
     [ -n "$address" ] &&
         perf probe -q -x "$library" -a "tick:$name=0x$address" -a "tick:$name=0x$address%return" ||
