@@ -106,9 +106,13 @@ TEST(Waiter, TheTimerFiresAgainAndAgainAndAStoppedOneLeavesNoDeadlineBehind) {
 // Deadlines missed while the thread was busy count as one: the next wait
 // does not come back at once for each of them.
 TEST(Waiter, MissedDeadlinesCountOnce) {
+    // Two and a half periods: two deadlines pass, and the next lies half a
+    // period ahead, so that the second wait comes before it even on a
+    // loaded machine. With a short period it may well have passed too.
+    constexpr bigtime_t kPeriod = 200000;
     Waiter waiter;
-    ASSERT_EQ(waiter.SetTimer(1000), B_OK);
-    usleep(10000);
+    ASSERT_EQ(waiter.SetTimer(kPeriod), B_OK);
+    usleep(useconds_t(kPeriod * 5 / 2));
     EXPECT_EQ(waiter.Wait(nullptr, 0, kNoWait), Waiter::kTimerDue);
     EXPECT_EQ(waiter.Wait(nullptr, 0, kNoWait), 0u);
     waiter.SetTimer(0);
