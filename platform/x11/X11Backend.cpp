@@ -499,7 +499,8 @@ bool X11Backend::OnExpose(XEvent& xevent, DisplayEvent*) {
     std::lock_guard lock(fWindowsLock);
     if (X11Placement* placement = FindPlacement(expose.window)) {
         placement->owner->Repaint(
-            {expose.x, expose.y, expose.x + expose.width - 1, expose.y + expose.height - 1});
+            {expose.x, expose.y, expose.x + expose.width - 1, expose.y + expose.height - 1},
+            expose.serial);
     }
     // The answer leaves with the flush of the next XPending. An expose is
     // never the window's business: it has nothing to draw.

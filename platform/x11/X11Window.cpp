@@ -267,7 +267,10 @@ void X11Window::SetVisible(bool visible) {
         XMapRaised(fDisplay, fWindow);
         // Where the server maps the window at once (no window manager to
         // ask), this shows the picture without waiting for the expose.
-        Repaint(fImage.Bounds());
+        std::lock_guard lock(fImageLock);
+        fShownSerial = NextRequest(fDisplay);
+        if (fImage.Bounds().IsValid())
+            fImage.Send(fWindow, fGC, fImage.Bounds());
     } else {
         XUnmapWindow(fDisplay, fWindow);
         // A window manager learns of a withdrawal from a synthetic unmap.
@@ -314,10 +317,10 @@ void X11Window::Present(const BackingStore& store, const PixelRect* rects, int32
     fBackend.Flush();
 }
 
-void X11Window::Repaint(const PixelRect& rect) {
+void X11Window::Repaint(const PixelRect& rect, unsigned long exposeSerial) {
     std::lock_guard lock(fImageLock);
     const PixelRect visible = rect & fImage.Bounds();
-    if (visible.IsValid())
+    if (visible.IsValid() && exposeSerial >= fShownSerial)
         fImage.Send(fWindow, fGC, visible);
 }
 

@@ -32,8 +32,8 @@ public:
     void Present(const BackingStore& store, const PixelRect* rects, int32 count) override;
 
     // Sends this part of the window again as last presented; the display
-    // thread calls it for an expose.
-    void Repaint(const PixelRect& rect);
+    // thread calls it for an expose, with the expose's serial.
+    void Repaint(const PixelRect& rect, unsigned long exposeSerial);
 
 private:
     void SetProperties(const DisplayWindowSpec& spec);
@@ -52,6 +52,10 @@ private:
     // may be presenting into it.
     std::mutex fImageLock;
     X11Image fImage;
+    // The first request of the whole picture sent after the last map. An
+    // expose the server made before it came to that request (the map's own,
+    // where no window manager stands between) is answered by it already.
+    unsigned long fShownSerial = 0;
     X11Placement fPlacement;
     uint32 fFlags;
     int32 fWidth;
