@@ -321,7 +321,7 @@ void X11Backend::ReadScreenFrame() {
 
 BRect X11Backend::ScreenFrame() const {
     std::lock_guard lock(fScreenLock);
-    return BRect(0, 0, float(fScreenWidth / fScale - 1), float(fScreenHeight / fScale - 1));
+    return LogicalScreenFrame(fScreenWidth, fScreenHeight, fScale);
 }
 
 void X11Backend::ScreenOrigin(int32* x, int32* y) const {

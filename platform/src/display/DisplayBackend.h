@@ -94,6 +94,12 @@ public:
     virtual void Present(const BackingStore& store, const PixelRect* rects, int32 count) = 0;
 };
 
+// A screen of width by height device pixels as the program sees it: the size
+// divided by the scale, rounded down, with its left-top at (0, 0).
+inline BRect LogicalScreenFrame(int32 width, int32 height, int32 scale) {
+    return BRect(0, 0, float(width / scale - 1), float(height / scale - 1));
+}
+
 // A display: X11 when DISPLAY is set.
 class DisplayBackend {
 public:

@@ -24,7 +24,7 @@ status_t OffscreenBackend::CreateWindow(const DisplayWindowSpec& spec,
 
 BRect OffscreenBackend::ScreenFrame() const {
     std::lock_guard lock(fLock);
-    return BRect(0, 0, float(fScreenWidth / fScale - 1), float(fScreenHeight / fScale - 1));
+    return LogicalScreenFrame(fScreenWidth, fScreenHeight, fScale);
 }
 
 status_t OffscreenBackend::NextEvent(DisplayEvent* event) {
