@@ -1,12 +1,11 @@
 #include "Mlm78.h"
 
+#include "ReportNumbers.h"
+
 #include <File.h>
 
 #include <cctype>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -46,30 +45,6 @@ const int kTemperatureSlots[3] = {1, 0, 2};
 float ToVolts(const VoltageRow& row, float reading) {
     double r = reading;
     return static_cast<float>((r * row.multiplier / row.divisor - row.offset) / 100);
-}
-
-// sscanf decides whether the text begins with a number of that conversion;
-// the value itself comes from strtof and strtoll, which define what happens
-// when it is out of range.
-bool ParseFloat(const char* text, float* value) {
-    int used = -1;
-    if (sscanf(text, "%*f%n", &used) < 0 || used < 0)
-        return false;
-    *value = strtof(text, nullptr);
-    return true;
-}
-
-// A number outside the 32-bit range does not parse.
-bool ParseInt32(const char* text, int32* value) {
-    int used = -1;
-    if (sscanf(text, "%*d%n", &used) < 0 || used < 0)
-        return false;
-    errno = 0;
-    long long parsed = strtoll(text, nullptr, 10);
-    if (errno == ERANGE || parsed < INT32_MIN || parsed > INT32_MAX)
-        return false;
-    *value = static_cast<int32>(parsed);
-    return true;
 }
 
 // The driver's word for an input the machine does not have, which a broken
@@ -122,14 +97,14 @@ status_t Mlm78::Update() {
                 fans[value - 12] = -1;
         } else if (value < 9) {
             float reading;
-            if (ParseFloat(cursor, &reading))
+            if (ParseReportFloat(cursor, &reading))
                 volts[kVoltageRows[value].slot] = ToVolts(kVoltageRows[value], reading);
         } else if (value < 12) {
-            ParseInt32(cursor, &temps[kTemperatureSlots[value - 9]]);
+            ParseReportInt32(cursor, &temps[kTemperatureSlots[value - 9]]);
         } else {
             int32& slot = fans[value - 12];
             int32 count;
-            if (ParseInt32(cursor, &count)) {
+            if (ParseReportInt32(cursor, &count)) {
                 slot = count;
                 FanCountToRpm(slot);
             }
