@@ -1,6 +1,7 @@
 // Update runs once a second for as long as the monitor runs, so it must not
 // allocate. This binary counts every operator new.
 
+#include "../driver/lm78/TempFolder.h"
 #include "ReportDevice.h"
 #include "ReportText.h"
 
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 
@@ -75,6 +77,32 @@ TEST(Mlm78Allocation, UpdateAllocatesNothing) {
             reader.Update();
         EXPECT_EQ(sAllocations - before, 0);
     }
+}
+
+// The same through the LM78 driver, whose sources serve the monitor's reads.
+TEST(Mlm78Allocation, UpdateThroughTheDriverAllocatesNothing) {
+    TempFolder folder;
+    setenv("XDG_RUNTIME_DIR", folder.MakeFolder("runtime", 0700).c_str(), 1);
+    const std::string report = folder.Write("report", TypicalReport());
+    const std::string sources[] = {"file:" + report, "simulated"};
+    for (const std::string& source : sources) {
+        SCOPED_TRACE(source);
+        setenv("LM78_SOURCE", source.c_str(), 1);
+        Mlm78 reader;
+        ASSERT_EQ(reader.InitCheck(), B_OK);
+        reader.Update();
+        const std::string replacement = folder.Write("new", TypicalReport());
+        long before = sAllocations;
+        for (int i = 0; i < 10; i++) {
+            // A report renamed over the old one is opened anew.
+            if (i == 5)
+                rename(replacement.c_str(), report.c_str());
+            reader.Update();
+        }
+        EXPECT_EQ(sAllocations - before, 0);
+    }
+    unsetenv("LM78_SOURCE");
+    unsetenv("XDG_RUNTIME_DIR");
 }
 
 } // namespace

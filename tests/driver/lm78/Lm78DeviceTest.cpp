@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -82,15 +83,100 @@ TEST_F(Lm78DeviceTest, FileSourcePicksUpAChangedFile) {
         << "a report file that went away fails the read";
 }
 
+// What a read of the device gives: the report, or the failure's status.
+std::string ReadResult(BFile& device) {
+    char buffer[4096];
+    const ssize_t length = device.Read(buffer, sizeof(buffer));
+    return length < 0 ? "status " + std::to_string(length)
+                      : std::string(buffer, static_cast<size_t>(length));
+}
+
+TEST_F(Lm78DeviceTest, EachReadServesWhatTheReportPathHoldsThen) {
+    const std::string next = "next: 2\n";
+    const auto status = [](status_t code) { return "status " + std::to_string(code); };
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::string expected;
+        bool asRootToo;
+    };
+    const Case cases[] = {
+        {"a new file renamed over it",
+         [&] { rename(folder.Write("new", next).c_str(), reportPath.c_str()); }, next, true},
+        {"a link to another report renamed over it",
+         [&] {
+             symlink(folder.Write("other", next).c_str(), folder.Child("link").c_str());
+             rename(folder.Child("link").c_str(), reportPath.c_str());
+         },
+         next, true},
+        {"removed and written anew",
+         [&] {
+             unlink(reportPath.c_str());
+             folder.Write("report", next);
+         },
+         next, true},
+        {"cut to nothing", [&] { truncate(reportPath.c_str(), 0); }, "", true},
+        {"replaced by a folder",
+         [&] {
+             unlink(reportPath.c_str());
+             mkdir(reportPath.c_str(), 0700);
+         },
+         status(B_IS_A_DIRECTORY), true},
+        {"replaced by a FIFO nobody writes",
+         [&] {
+             unlink(reportPath.c_str());
+             mkfifo(reportPath.c_str(), 0600);
+         },
+         "", true},
+        // Root reads whatever the mode says.
+        {"made unreadable", [&] { chmod(reportPath.c_str(), 0); }, status(B_PERMISSION_DENIED),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.asRootToo && geteuid() == 0)
+            continue;
+        std::filesystem::remove_all(reportPath);
+        folder.Write("report", TypicalReport());
+        BFile device(kDevice, B_READ_ONLY);
+        ASSERT_EQ(device.InitCheck(), B_OK);
+        EXPECT_EQ(ReadResult(device), TypicalReport());
+        c.change();
+        EXPECT_EQ(ReadResult(device), c.expected);
+        EXPECT_EQ(ReadResult(device), c.expected) << "the second read after the change";
+        std::filesystem::remove_all(reportPath);
+        rename(folder.Write("new", TypicalReport()).c_str(), reportPath.c_str());
+        EXPECT_EQ(ReadResult(device), TypicalReport()) << "a report back in its place";
+    }
+}
+
 TEST_F(Lm78DeviceTest, AReaderSeesEachNewReportThroughTheDriver) {
-    Mlm78 reader;
-    ASSERT_EQ(reader.InitCheck(), B_OK);
-    reader.Update();
-    EXPECT_EQ(reader.temps[0], 40);
-    folder.Write("report", ReportText({"125", "125", "125", "187", "200", "37", "45", "125", "282",
-                                       "30", "44", "50", "135", "225", "255"}));
-    reader.Update();
-    EXPECT_EQ(reader.temps[0], 44);
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& report)> replace;
+    };
+    const Case cases[] = {
+        {"the file written anew in place",
+         [&](const std::string& report) { folder.Write("report", report); }},
+        {"a new file renamed over it",
+         [&](const std::string& report) {
+             rename(folder.Write("new", report).c_str(), reportPath.c_str());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.Write("report", TypicalReport());
+        Mlm78 reader;
+        ASSERT_EQ(reader.InitCheck(), B_OK);
+        reader.Update();
+        EXPECT_EQ(reader.temps[0], 40);
+        for (int degrees : {44, 45}) {
+            c.replace(ReportText({"125", "125", "125", "187", "200", "37", "45", "125", "282", "30",
+                                  std::to_string(degrees), "50", "135", "225", "255"}));
+            reader.Update();
+            EXPECT_EQ(reader.temps[0], degrees);
+        }
+    }
 }
 
 TEST_F(Lm78DeviceTest, SourcesWithoutADeviceFailToOpenAsMissing) {
