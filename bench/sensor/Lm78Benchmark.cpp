@@ -1,7 +1,8 @@
 // The cost of one Mlm78::Update from the report-file and simulated sources,
-// and of one report built from libsensors. On a machine without a monitor
-// chip the libsensors case reads a fake hardware-monitor tree on tmpfs (its
-// label says so), which leaves out the chip's own bus time.
+// of one report built from libsensors, and of opening the device there. On a
+// machine without a monitor chip the libsensors cases read a fake
+// hardware-monitor tree on tmpfs (their label says so), which leaves out the
+// chip's own bus time.
 
 #include "../../tests/driver/lm78/FakeHwmon.h"
 #include "../../tests/driver/lm78/TempFolder.h"
@@ -68,6 +69,21 @@ void BM_ReportFromLibsensors(benchmark::State& state) {
     state.SetLabel(sSensorsLabel);
 }
 BENCHMARK(BM_ReportFromLibsensors);
+
+// What the start-up pays to open the device when libsensors serves it: the
+// device table asks whether there is a chip, then the open chooses the inputs.
+void BM_OpenThroughLibsensors(benchmark::State& state) {
+    setenv("LM78_SOURCE", "auto", 1);
+    for (auto _ : state) {
+        BFile device("/dev/misc/lm78", B_READ_ONLY);
+        if (device.InitCheck() != B_OK) {
+            state.SkipWithError("libsensors finds no chip");
+            return;
+        }
+    }
+    state.SetLabel(sSensorsLabel);
+}
+BENCHMARK(BM_OpenThroughLibsensors);
 
 bool HasHwmonChips() {
     DIR* dir = opendir("/sys/class/hwmon");

@@ -213,13 +213,18 @@ bool FitsRegister(int line, double volts) {
     return reading >= 0 && reading <= 255;
 }
 
+// Gives the lines their inputs, or, asked for the first only, stops looking
+// at inputs once one line has one.
 class Chooser {
 public:
-    explicit Chooser(ChosenInput (&lines)[kReportLines]) : fLines(lines) {
+    Chooser(ChosenInput (&lines)[kReportLines], bool firstOnly)
+        : fLines(lines), fFirstOnly(firstOnly) {
         for (ChosenInput& line : fLines)
             line = ChosenInput{};
         fCount = SortedChips(fChips);
     }
+
+    bool AnyGiven() const { return fAnyGiven; }
 
     void Temperatures() {
         bool processorRead = false;
@@ -292,7 +297,10 @@ private:
     template <typename Visit>
     void ForEachInput(const Chip& chip, sensors_feature_type type, Visit visit) {
         int index = 0;
-        while (const sensors_feature* feature = sensors_get_features(chip.chip, &index)) {
+        while (!(fFirstOnly && fAnyGiven)) {
+            const sensors_feature* feature = sensors_get_features(chip.chip, &index);
+            if (feature == nullptr)
+                return;
             if (feature->type != type)
                 continue;
             const sensors_subfeature* input = InputOf(chip.chip, feature);
@@ -324,8 +332,10 @@ private:
 
     void Give(int line, const Chip& chip, const sensors_feature* feature,
               const sensors_subfeature* input, const char* reason) {
-        if (line >= 0)
-            fLines[line] = {chip.chip, feature, input, reason};
+        if (line < 0)
+            return;
+        fLines[line] = {chip.chip, feature, input, reason};
+        fAnyGiven = true;
     }
 
     // The chip's one reading of the whole processor, if it has a connected one.
@@ -380,6 +390,8 @@ private:
     }
 
     ChosenInput (&fLines)[kReportLines];
+    const bool fFirstOnly;
+    bool fAnyGiven = false;
     Chip fChips[kMaxChips];
     int fCount = 0;
 };
@@ -439,11 +451,25 @@ ChipRole RoleOf(const sensors_chip_name* chip) {
     return kind != nullptr ? kind->role : ChipRole::kBoard;
 }
 
-void ChooseInputs(ChosenInput (&lines)[kReportLines]) {
-    Chooser chooser(lines);
+namespace {
+
+bool RunRule(ChosenInput (&lines)[kReportLines], bool firstOnly) {
+    Chooser chooser(lines, firstOnly);
     chooser.Temperatures();
     chooser.Fans();
     chooser.Voltages();
+    return chooser.AnyGiven();
+}
+
+} // namespace
+
+void ChooseInputs(ChosenInput (&lines)[kReportLines]) {
+    RunRule(lines, false);
+}
+
+bool ChoosesAnyInput() {
+    ChosenInput lines[kReportLines];
+    return RunRule(lines, true);
 }
 
 } // namespace BPrivate::Lm78

@@ -57,6 +57,10 @@ struct ChosenInput {
 // Lines no input fits keep a null chip: the machine has no such input.
 void ChooseInputs(ChosenInput (&lines)[kReportLines]);
 
+// Whether the rule gives any line an input, found by running the rule only
+// until it gives the first.
+bool ChoosesAnyInput();
+
 // Appends a line "chip: NAME, ROLE" for each detected chip, in the order the
 // rule asks them.
 void DescribeChips(std::string& text);

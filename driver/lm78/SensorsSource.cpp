@@ -141,10 +141,9 @@ bool SensorsSource::ChipPresent() {
     std::lock_guard<std::recursive_mutex> guard(sLibraryLock);
     if (!AcquireLibrary())
         return false;
-    ChosenInput lines[kReportLines];
-    ChooseInputs(lines);
+    const bool present = ChoosesAnyInput();
     ReleaseLibrary();
-    return AnyChosen(lines);
+    return present;
 }
 
 status_t SensorsSource::Open(std::unique_ptr<ReportSource>* source) {

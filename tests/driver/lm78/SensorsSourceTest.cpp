@@ -6,6 +6,7 @@
 #include "ChildProcess.h"
 #include "FakeHwmon.h"
 #include "TempFolder.h"
+#include "device/DeviceTable.h"
 
 #include <File.h>
 
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -185,6 +187,38 @@ TEST_F(SensorsSourceTest, WithoutAChipNothingIsPublished) {
         BFile device(kDevice, B_READ_ONLY);
         EXPECT_EQ(device.InitCheck(), B_ENTRY_NOT_FOUND);
     });
+}
+
+// The device is published exactly when the rule gives some line an input,
+// whichever of its steps gives the first.
+TEST_F(SensorsSourceTest, TheDeviceIsPublishedWhenTheRuleGivesAnyLineAnInput) {
+    const FakeDevice board = {"platform", "nct6775.656"};
+    struct Case {
+        const char* name;
+        std::vector<FakeChip> chips;
+        bool published;
+    };
+    const Case cases[] = {
+        {"chips that feed no line", {NvmeChip(), BatteryChip()}, false},
+        {"a processor whose sensor is not connected", {CoretempChip(0, 0, 0)}, false},
+        {"a processor's temperature", {CoretempChip(0, 50, 52)}, true},
+        {"a board chip's fan alone", {{"nct6775", board, {{"fan1", "1200", ""}}}}, true},
+        {"an LM78's unlabelled channel alone",
+         {{"lm78", {"platform", "lm78.656"}, {{"in3", "5000", ""}}}},
+         true},
+        {"a board chip's unlabelled voltage alone",
+         {{"nct6775", board, {{"in3", "5000", ""}}}},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunInFakeTree([&] {
+            AddMachine({c.name, c.chips});
+            EXPECT_EQ(BPrivate::FindDeviceModule(kDevice) != nullptr, c.published);
+            BFile device(kDevice, B_READ_ONLY);
+            EXPECT_EQ(device.InitCheck(), c.published ? B_OK : B_ENTRY_NOT_FOUND);
+        });
+    }
 }
 
 TEST_F(SensorsSourceTest, ReadingsAreFreshAndARenumberedChipIsFoundAgain) {
