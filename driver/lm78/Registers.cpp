@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 
 namespace BPrivate::Lm78 {
 
@@ -83,6 +82,20 @@ int32 FanReading(double rpm) {
     return std::fabs(below - rpm) <= std::fabs(above - rpm) ? kNoFan - 1 : kNoFan + 1;
 }
 
+// The number in decimal, as "%d" writes it, in digits, which holds 12 bytes.
+const char* Decimal(int32 number, char (&digits)[12]) {
+    char* start = digits + sizeof(digits) - 1;
+    *start = '\0';
+    int64_t magnitude = number < 0 ? -static_cast<int64_t>(number) : number;
+    do {
+        *--start = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (number < 0)
+        *--start = '-';
+    return start;
+}
+
 } // namespace
 
 const char* LineLabel(int line) {
@@ -101,24 +114,26 @@ ssize_t FormatReport(const char* chipLine, const Measurements& measurements, cha
                      size_t size) {
     if (size == 0)
         return 0;
+    // What does not fit is cut off; a zero byte always follows the text.
     size_t length = 0;
-    auto append = [&](int written) {
-        if (written > 0)
-            length += static_cast<size_t>(written);
-        if (length >= size)
-            length = size - 1;
+    auto append = [&](const char* text) {
+        for (; *text != '\0' && length + 1 < size; text++)
+            buffer[length++] = *text;
     };
-    append(snprintf(buffer, size, "%s\n", chipLine));
+    append(chipLine);
+    append("\n");
     for (int line = 0; line < kReportLines; line++) {
-        if (!measurements.present[line]) {
-            append(snprintf(buffer + length, size - length, "%s: %s\n", kLineLabels[line],
-                            kMissingMarker));
-            continue;
+        append(kLineLabels[line]);
+        append(": ");
+        if (measurements.present[line]) {
+            char digits[12];
+            append(Decimal(RegisterReading(line, measurements.value[line]), digits));
+        } else {
+            append(kMissingMarker);
         }
-        int32 reading = RegisterReading(line, measurements.value[line]);
-        append(snprintf(buffer + length, size - length, "%s: %d\n", kLineLabels[line],
-                        static_cast<int>(reading)));
+        append("\n");
     }
+    buffer[length] = '\0';
     return static_cast<ssize_t>(length);
 }
 

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -154,6 +155,34 @@ TEST(RegisterReadings, TheReportAlwaysFitsItsBuffer) {
     EXPECT_EQ(length, 31);
     EXPECT_EQ(buffer[31], '\0');
     EXPECT_EQ(buffer[32], 'x') << "nothing past the given size is written";
+}
+
+// Each line is its label, ": " and the register reading or the missing
+// marker; a buffer too small holds the first part of that text.
+TEST(RegisterReadings, TheReportIsTheChipLineAndOneLinePerInput) {
+    // Both signs, zero, the widest readings and missing lines.
+    const double values[kReportLines] = {0, 5.0,           -12.0, 0, 0, -12.0, -5.0, 0,
+                                         0, -2147483648.0, 2e12,  0, 1, 0,     0};
+    Measurements measurements{};
+    std::string expected = "w83782d\n";
+    for (int line = 0; line < kReportLines; line++) {
+        measurements.present[line] = line % 4 != 3;
+        measurements.value[line] = values[line];
+        expected += std::string(LineLabel(line)) + ": " +
+                    (measurements.present[line]
+                         ? std::to_string(RegisterReading(line, measurements.value[line]))
+                         : std::string(kMissingMarker)) +
+                    "\n";
+    }
+    ASSERT_NE(expected.find("TEMP0: -2147483648\nTEMP1: 2147483647\n"), std::string::npos);
+    for (size_t size : {size_t{1}, size_t{2}, size_t{9}, size_t{10}, expected.size(),
+                        expected.size() + 1, size_t{512}}) {
+        SCOPED_TRACE(size);
+        char buffer[512];
+        const ssize_t length = FormatReport("w83782d", measurements, buffer, size);
+        EXPECT_EQ(std::string(buffer, static_cast<size_t>(length)), expected.substr(0, size - 1));
+        EXPECT_EQ(buffer[length], '\0');
+    }
 }
 
 } // namespace
