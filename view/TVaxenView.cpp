@@ -41,10 +41,6 @@ constexpr float kFanLeft = 170;
 constexpr float kFirstBaseline = 12;
 constexpr float kVoltBaseline = 42;
 
-// Room for any text the formats can make of an int32 or a float: "%.2f" of
-// the largest float is 42 characters.
-constexpr size_t kTextSize = 64;
-
 // The ramp from light blue at 20 degrees through green at 40 to red at 60,
 // in two straight pieces. Clamping t before subtracting gives the clamped
 // b = t - 20 without overflowing for any int32.
@@ -54,14 +50,6 @@ rgb_color TemperatureColor(int32 t) {
         return {uint8(3 * b + 15), uint8(5 * b + 140), uint8(255 - 9 * b), 255};
     const int32 d = b - 20;
     return {uint8(75 + 9 * d), uint8(240 - 12 * d), uint8(75 - 3 * d), 255};
-}
-
-// What every readout does first: black for both colours, and its area
-// cleared, so that no trace of the previous texts stays.
-void StartReadout(BView* view, BRect area) {
-    view->SetLowColor(kBlack);
-    view->SetHighColor(kBlack);
-    view->FillRect(area, B_SOLID_HIGH);
 }
 
 } // namespace
@@ -101,9 +89,15 @@ void TVaxenView::MessageReceived(BMessage* message) {
 }
 
 void TVaxenView::AttachedToWindow() {
+    // The new window's store holds nothing the readouts painted.
+    fShownTemps.Forget();
+    fShownFans.Forget();
+    fShownVolts.Forget();
     Window()->SetPulseRate(kTickPeriod);
 }
 
+// The platform cleared the view before Draw, so the readouts paint in full;
+// what they paint becomes what they show.
 void TVaxenView::Draw(BRect updateRect) {
     BView::Draw(updateRect);
     DrawTemps();
@@ -129,44 +123,57 @@ void TVaxenView::Pulse() {
     // application to quit.
     if (tickCount == 0 && sensor->InitCheck() == B_OK) {
         sensor->Update();
+        fRefreshing = true;
         DrawTemps();
         DrawFans();
         DrawVolts();
+        fRefreshing = false;
     }
 }
 
+void TVaxenView::ShowReadout(const TReadoutPicture& picture, TReadoutPicture* shown) {
+    // The same texts in the same colours on the same cleared area give the
+    // same pixels: painting them again would change none.
+    if (fRefreshing && picture == *shown)
+        return;
+    picture.Draw(this);
+    *shown = picture;
+}
+
 void TVaxenView::DrawTemps() {
-    StartReadout(this, kTempArea);
-    char text[kTextSize];
+    TReadoutPicture picture;
+    picture.Start(kTempArea);
     for (int32 i = 0; i < 3; i++) {
         const int32 t = sensor->temps[i];
         // A temperature the machine has no input for leaves its line blank.
         if (t == Mlm78::kMissingTemperature)
             continue;
-        SetHighColor(TemperatureColor(t));
-        snprintf(text, sizeof(text), "%d\xC2\xB0", int(t));
-        DrawString(text, BPoint(kTempLeft, kLinePitch * float(i) + kFirstBaseline));
+        char* text = picture.AddText(TemperatureColor(t),
+                                     BPoint(kTempLeft, kLinePitch * float(i) + kFirstBaseline));
+        snprintf(text, TReadoutPicture::kTextSize, "%d\xC2\xB0", int(t));
     }
+    ShowReadout(picture, &fShownTemps);
 }
 
 void TVaxenView::DrawFans() {
     // Five digits and more ("11250rpm") reach past the column's right edge,
     // so the clear runs to the view's, where the text is clipped: a shorter
     // text after a longer one leaves no trace.
-    StartReadout(this, BRect(kFanArea.left, kFanArea.top, Bounds().right, kFanArea.bottom));
-    SetHighColor(kLabelGrey);
-    char text[kTextSize];
+    TReadoutPicture picture;
+    picture.Start(BRect(kFanArea.left, kFanArea.top, Bounds().right, kFanArea.bottom));
     for (int32 i = 0; i < 2; i++) {
         if (sensor->fans[i] < 0)
             continue;
-        snprintf(text, sizeof(text), "%drpm", int(sensor->fans[i]));
-        DrawString(text, BPoint(kFanLeft, kLinePitch * float(i) + kFirstBaseline));
+        char* text =
+            picture.AddText(kLabelGrey, BPoint(kFanLeft, kLinePitch * float(i) + kFirstBaseline));
+        snprintf(text, TReadoutPicture::kTextSize, "%drpm", int(sensor->fans[i]));
     }
+    ShowReadout(picture, &fShownFans);
 }
 
 void TVaxenView::DrawVolts() {
-    StartReadout(this, kVoltArea);
-    SetHighColor(kLabelGrey);
+    TReadoutPicture picture;
+    picture.Start(kVoltArea);
 
     struct VoltText {
         int32 slot;
@@ -179,14 +186,14 @@ void TVaxenView::DrawVolts() {
         {5, "%.2fv", 100},
         {4, "%.1fv", 135},
     };
-    char text[kTextSize];
     for (const VoltText& volt : kVoltTexts) {
         // A rail the machine does not have leaves its place blank.
         if (std::isnan(sensor->volts[volt.slot]))
             continue;
-        snprintf(text, sizeof(text), volt.format, double(sensor->volts[volt.slot]));
-        DrawString(text, BPoint(volt.left, kVoltBaseline));
+        char* text = picture.AddText(kLabelGrey, BPoint(volt.left, kVoltBaseline));
+        snprintf(text, TReadoutPicture::kTextSize, volt.format, double(sensor->volts[volt.slot]));
     }
+    ShowReadout(picture, &fShownVolts);
 }
 
 BArchivable* TVaxenView::Instantiate(BMessage* archive) {

@@ -2,6 +2,7 @@
 #define T_VAXEN_VIEW_H
 
 #include "Export.h"
+#include "TReadoutPicture.h"
 
 #include <View.h>
 
@@ -33,7 +34,9 @@ public:
     virtual void Pulse();
 
     // The readouts. Each clears its own area and draws the sensor's values as
-    // they stand; none reads the device.
+    // they stand; none reads the device. From the tick, a readout that would
+    // paint exactly what it painted last, with nothing drawn over it since,
+    // paints nothing.
     virtual void DrawTemps();
     virtual void DrawFans();
     virtual void DrawVolts();
@@ -51,6 +54,17 @@ protected:
 
 private:
     void do_init();
+    // Paints picture unless the tick is refreshing and shown, what the
+    // readout painted last, is the same; then keeps it as shown.
+    void ShowReadout(const TReadoutPicture& picture, TReadoutPicture* shown);
+
+    // What each readout last painted into the window's store. Draw and a
+    // new window start them anew.
+    TReadoutPicture fShownTemps;
+    TReadoutPicture fShownFans;
+    TReadoutPicture fShownVolts;
+    // True while the tick's refresh runs the readouts.
+    bool fRefreshing = false;
 };
 
 #endif // T_VAXEN_VIEW_H
