@@ -1,11 +1,14 @@
 // The cost of the monitor's work: an ordinary tick (every bar updated and
 // presented), a fifth tick (the same, plus the sensor read and the three
-// readouts), each for 2 and for 64 processors, and one full redraw of the
-// whole monitor. Offscreen, on a test clock, with a fake sensor device and a
+// readouts, which paint only when a text changed: with the same report, and
+// with a fan that changes every second), each for 2 and for 64 processors,
+// the three readouts painted once with a changed fan, and one full redraw of
+// the whole monitor. Offscreen, on a test clock, with a fake sensor device and a
 // generated processor trace.
 #include "ReportDevice.h"
 #include "ReportText.h"
 
+#include <Mlm78.h>
 #include <TProgressBar.h>
 #include <TVaxenView.h>
 
@@ -14,6 +17,8 @@
 #include <testing/TestSystem.h>
 
 #include <benchmark/benchmark.h>
+
+#include <string>
 
 namespace {
 
@@ -44,7 +49,19 @@ public:
     // Puts the next tick where the test wants it in the cycle of five.
     void SetTicksSinceRefresh(int32 ticks) { tickCount = ticks; }
     int32 TicksSinceRefresh() const { return tickCount; }
+    // The readouts as Draw runs them, each painted in full.
+    void PaintReadouts() {
+        DrawTemps();
+        DrawFans();
+        DrawVolts();
+    }
+    Mlm78& Sensor() { return *sensor; }
 };
+
+// The typical report and the same with the first fan at 4821 rpm.
+const std::string kReports[2] = {TypicalReport(),
+                                 ReportText({"125", "125", "125", "187", "200", "37", "45", "125",
+                                             "282", "30", "40", "50", "140", "225", "255"})};
 
 class Monitor {
 public:
@@ -68,6 +85,14 @@ public:
         BPrivate::Testing::Pulse(fWindow);
     }
     void Redraw() { BPrivate::Testing::Redraw(fWindow); }
+    // The next sensor read serves the typical report or the one whose fan
+    // differs; both are as long, so the device's copy allocates nothing.
+    void ServeReport(int32 which) { fDevice.SetReport(kReports[which]); }
+    void PaintReadouts() {
+        fWindow->Lock();
+        view->PaintReadouts();
+        fWindow->Unlock();
+    }
 
     BenchView* view;
     int64 Samples() const { return fTrace.calls; }
@@ -80,19 +105,43 @@ private:
 };
 
 // range(0): processors; range(1): ticks since the last refresh before the
-// timed one, 0 for an ordinary tick and 4 for a fifth.
+// timed one, 0 for an ordinary tick and 4 for a fifth; range(2): 1 when the
+// fan changes at every refresh.
 void BM_Tick(benchmark::State& state) {
     const int32 cpus = int32(state.range(0));
     const int32 ticksBefore = int32(state.range(1));
+    const bool fanChanges = state.range(2) != 0;
     Monitor monitor(cpus);
-    for (auto _ : state)
+    int32 report = 0;
+    for (auto _ : state) {
+        if (fanChanges) {
+            state.PauseTiming();
+            report = 1 - report;
+            monitor.ServeReport(report);
+            state.ResumeTiming();
+        }
         monitor.Tick(ticksBefore);
+    }
     benchmark::DoNotOptimize(monitor.view->TicksSinceRefresh());
     if (monitor.view->TicksSinceRefresh() != (ticksBefore + 1) % 5)
         state.SkipWithError("the tick was not the one asked for");
-    state.SetLabel(std::string(ticksBefore == 4 ? "fifth tick: bars, sensor read, readouts"
-                                                : "ordinary tick: bars only") +
-                   ", " + std::to_string(cpus) + " processors");
+    const char* kind = ticksBefore != 4 ? "ordinary tick: bars only"
+                       : fanChanges     ? "fifth tick: bars, sensor read, the fan's readout"
+                                        : "fifth tick: bars, sensor read, readouts unchanged";
+    state.SetLabel(std::string(kind) + ", " + std::to_string(cpus) + " processors");
+}
+
+// The three readouts painted, one fan's text changed each time, not
+// presented: the clear and the texts of all three.
+void BM_PaintReadouts(benchmark::State& state) {
+    Monitor monitor(2);
+    int32 fan = 0;
+    for (auto _ : state) {
+        fan = 1 - fan;
+        monitor.view->Sensor().fans[0] = fan == 0 ? 5000 : 4821;
+        monitor.PaintReadouts();
+    }
+    state.SetLabel("the three readouts painted, a fan changed");
 }
 
 void BM_FullRedraw(benchmark::State& state) {
@@ -103,7 +152,14 @@ void BM_FullRedraw(benchmark::State& state) {
                    std::to_string(state.range(0)) + " processors");
 }
 
-BENCHMARK(BM_Tick)->Args({2, 0})->Args({64, 0})->Args({2, 4})->Args({64, 4});
+BENCHMARK(BM_Tick)
+    ->Args({2, 0, 0})
+    ->Args({64, 0, 0})
+    ->Args({2, 4, 0})
+    ->Args({64, 4, 0})
+    ->Args({2, 4, 1})
+    ->Args({64, 4, 1});
+BENCHMARK(BM_PaintReadouts);
 BENCHMARK(BM_FullRedraw)->Arg(2);
 
 } // namespace

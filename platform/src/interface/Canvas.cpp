@@ -50,24 +50,22 @@ void Canvas::FillClipped(const PixelRect& rect, const Ink& ink) {
             }
         }
     } else {
-        // The common case, a solid colour: one compare per pixel, and the
-        // changed span of each row.
+        // The common case, a solid colour: each row's changed span is found
+        // from both ends, then filled whole; a pixel within it that had the
+        // colour already keeps it.
+        const auto differs = [color](uint32 pixel) { return pixel != color; };
         for (int32 y = rect.top; y <= rect.bottom; y++) {
-            uint32* row = fStore.Row(y);
-            int32 first = -1;
-            int32 last = -1;
-            for (int32 x = rect.left; x <= rect.right; x++) {
-                if (row[x] != color) {
-                    row[x] = color;
-                    if (first < 0)
-                        first = x;
-                    last = x;
-                }
-            }
-            if (first >= 0) {
-                Grow(&changed, first, y);
-                Grow(&changed, last, y);
-            }
+            uint32* begin = fStore.Row(y) + rect.left;
+            uint32* end = fStore.Row(y) + rect.right + 1;
+            uint32* first = std::find_if(begin, end, differs);
+            if (first == end)
+                continue;
+            uint32* last =
+                std::find_if(std::reverse_iterator(end), std::reverse_iterator(first + 1), differs)
+                    .base();
+            std::fill(first, last, color);
+            Grow(&changed, rect.left + int32(first - begin), y);
+            Grow(&changed, rect.left + int32(last - begin) - 1, y);
         }
     }
     Include(changed);
@@ -153,32 +151,52 @@ void Canvas::BlendCoverage(const PixelRect& clip, int32 left, int32 top, const u
     if (!visible.IsValid())
         return;
     PixelRect changed;
-    // Block by block of the logical pixels the glyph covers, so that an
-    // observer hears of each logical pixel once.
-    for (int32 y = visible.top / fScale; y <= visible.bottom / fScale; y++) {
-        for (int32 x = visible.left / fScale; x <= visible.right / fScale; x++) {
-            const PixelRect block = ToDevice({x, y, x, y}) & visible;
-            bool written = false;
-            for (int32 deviceY = block.top; deviceY <= block.bottom; deviceY++) {
-                const uint8* row = coverage + size_t(deviceY - top) * size_t(pitch);
-                for (int32 deviceX = block.left; deviceX <= block.right; deviceX++) {
-                    const uint32 c = row[deviceX - left];
-                    if (c == 0)
-                        continue;
-                    const uint32 color = c == 255 ? high
-                                                  : uint32(Mix(high, low, 24, c)) << 24 |
-                                                        uint32(Mix(high, low, 16, c)) << 16 |
-                                                        uint32(Mix(high, low, 8, c)) << 8 |
-                                                        Mix(high, low, 0, c);
-                    Put(deviceX, deviceY, color, &changed);
-                    written = true;
-                }
+    // Row by row of device pixels, keeping only each row's changed span: a
+    // readout's texts are a few thousand pixels once a second.
+    for (int32 y = visible.top; y <= visible.bottom; y++) {
+        const uint8* row = coverage + size_t(y - top) * size_t(pitch);
+        uint32* pixels = fStore.Row(y);
+        int32 first = -1;
+        int32 last = -1;
+        for (int32 x = visible.left; x <= visible.right; x++) {
+            const uint32 c = row[x - left];
+            if (c == 0)
+                continue;
+            const uint32 color = c == 255
+                                     ? high
+                                     : uint32(Mix(high, low, 24, c)) << 24 |
+                                           uint32(Mix(high, low, 16, c)) << 16 |
+                                           uint32(Mix(high, low, 8, c)) << 8 | Mix(high, low, 0, c);
+            if (pixels[x] != color) {
+                pixels[x] = color;
+                if (first < 0)
+                    first = x;
+                last = x;
             }
-            if (written)
-                Painted({x, y, x, y});
+        }
+        if (first >= 0) {
+            Grow(&changed, first, y);
+            Grow(&changed, last, y);
         }
     }
     Include(changed);
+    if (fObserver == nullptr)
+        return;
+    // Each logical pixel that some device pixel of the glyph covers, once
+    // all of them are written.
+    for (int32 y = visible.top / fScale; y <= visible.bottom / fScale; y++) {
+        for (int32 x = visible.left / fScale; x <= visible.right / fScale; x++) {
+            const PixelRect block = ToDevice({x, y, x, y}) & visible;
+            bool covered = false;
+            for (int32 deviceY = block.top; deviceY <= block.bottom && !covered; deviceY++) {
+                const uint8* row = coverage + size_t(deviceY - top) * size_t(pitch);
+                covered = std::any_of(row + (block.left - left), row + (block.right - left) + 1,
+                                      [](uint8 c) { return c != 0; });
+            }
+            if (covered)
+                fObserver->Painted({x, y, x, y});
+        }
+    }
 }
 
 // Rows from this many pixels on are first compared whole.
