@@ -36,7 +36,7 @@ inline constexpr BRect kFanClear(170, 2, 214, 44);
 inline constexpr BRect kVoltArea(30, 32, 167, 44);
 
 // The monitor view with its state in reach, and a note of the readouts it
-// draws: 'T', 'F' and 'V', in the order they run.
+// runs: 'T', 'F' and 'V', in that order (whether they paint or not).
 class ProbedView : public TVaxenView {
 public:
     using TVaxenView::TVaxenView;
