@@ -56,7 +56,7 @@ private:
     void do_init();
     // Paints picture unless the tick is refreshing and shown, what the
     // readout painted last, is the same; then keeps it as shown.
-    void ShowReadout(const TReadoutPicture& picture, TReadoutPicture* shown);
+    SORVANE_HIDDEN void ShowReadout(const TReadoutPicture& picture, TReadoutPicture* shown);
 
     // What each readout last painted into the window's store. Draw and a
     // new window start them anew.
