@@ -1,8 +1,8 @@
 #include "text/Font.h"
 
 #include "display/DeviceScale.h"
+#include "text/FontConfiguration.h"
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -73,7 +73,7 @@ bool FindFace(FcConfig* config, const char* family, std::string* file, int* inde
 status_t FindDefaultFace(std::string* file, int* index) {
     // Only the lookup needs fontconfig; its configuration and patterns go
     // when it is done.
-    ConfigOwner config(FcInitLoadConfigAndFonts());
+    ConfigOwner config(LoadFontConfiguration());
     if (config == nullptr)
         return B_NO_INIT;
     const auto found =
