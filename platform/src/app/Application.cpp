@@ -156,7 +156,7 @@ public:
             fThread = std::thread([scale = fScale.get_future()]() mutable {
                 BPrivate::Font::LookUpDefaultFace();
                 if (const int32 given = scale.get(); given > 0)
-                    BPrivate::Font::Default(given);
+                    BPrivate::Font::Default(given).PreloadGlyphs();
             });
         } catch (const std::system_error&) {
             // The first draw loads it then.
@@ -170,11 +170,15 @@ public:
             fThread.join();
     }
 
-    // 0 renders nothing.
+    // 0 renders nothing. Called before anything draws: the first draws at
+    // that scale find the face as soon as it is open, and render what they
+    // need of it that this thread has not rendered yet.
     void Render(int32 scale) {
         if (fScaleGiven)
             return;
         fScaleGiven = true;
+        if (scale > 0 && fThread.joinable())
+            BPrivate::Font::PreloadLater(scale);
         fScale.set_value(scale);
     }
 

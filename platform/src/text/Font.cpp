@@ -106,25 +106,56 @@ struct Font::Face {
     }
 };
 
+namespace {
+
+std::atomic<bool> sPreloadLater[kMaxDeviceScale];
+
+int32 ScaleSlot(int32 scale) {
+    return std::clamp(scale, int32(1), kMaxDeviceScale) - 1;
+}
+
+} // namespace
+
 Font& Font::Default(int32 scale) {
     // Never destroyed: window threads may still draw while the process
     // exits.
     static std::once_flag loaded[kMaxDeviceScale];
     static Font* fonts[kMaxDeviceScale];
-    const int32 slot = std::clamp(scale, int32(1), kMaxDeviceScale) - 1;
-    std::call_once(loaded[slot],
-                   [slot] { fonts[slot] = new Font(kPixelsPerEm * uint32(slot + 1)); });
+    const int32 slot = ScaleSlot(scale);
+    std::call_once(loaded[slot], [slot] {
+        Font* font = new Font(kPixelsPerEm * uint32(slot + 1));
+        if (!sPreloadLater[slot].load(std::memory_order_acquire))
+            font->PreloadGlyphs();
+        fonts[slot] = font;
+    });
     return *fonts[slot];
+}
+
+void Font::PreloadLater(int32 scale) {
+    sPreloadLater[ScaleSlot(scale)].store(true, std::memory_order_release);
+}
+
+void Font::PreloadGlyphs() {
+    for (uint32 codePoint = 0; codePoint < kPreloadedCount; ++codePoint) {
+        if (!fPreloaded[codePoint].ready.load(std::memory_order_acquire))
+            RenderPreloaded(codePoint);
+    }
+}
+
+void Font::RenderPreloaded(uint32 codePoint) {
+    std::lock_guard<std::mutex> lock(fLock);
+    Entry& entry = fPreloaded[codePoint];
+    if (entry.ready.load(std::memory_order_relaxed))
+        return;
+    if (fStatus == B_OK)
+        Render(codePoint, &entry);
+    entry.ready.store(true, std::memory_order_release);
 }
 
 Font::Font(uint32 pixelsPerEm) {
     fStatus = Load(pixelsPerEm);
-    if (fStatus != B_OK) {
+    if (fStatus != B_OK)
         fFace.reset();
-        return;
-    }
-    for (uint32 codePoint = 0; codePoint < kPreloadedCount; ++codePoint)
-        Render(codePoint, &fPreloaded[codePoint]);
 }
 
 Font::~Font() = default;
@@ -213,6 +244,8 @@ status_t Font::Render(uint32 codePoint, Entry* entry) {
 const GlyphBitmap* Font::Glyph(uint32 codePoint) {
     if (codePoint < kPreloadedCount) {
         const Entry& entry = fPreloaded[codePoint];
+        if (!entry.ready.load(std::memory_order_acquire))
+            RenderPreloaded(codePoint);
         return entry.present ? &entry.bitmap : nullptr;
     }
     if (fStatus != B_OK)

@@ -214,3 +214,49 @@ TEST(DefaultFont, ThreadsMissingTheCacheTogetherGetTheSameGlyphs) {
 }
 
 } // namespace
+
+// Start-up hands the font out before its Latin-1 glyphs are rendered and
+// renders them on a thread of its own, while the first draws render what they
+// need themselves. Whoever renders a glyph, every thread gets the one entry,
+// and once the thread is done nothing allocates.
+TEST(DefaultFont, GlyphsLeftToAStartUpThreadAreOneEntryWhoeverRendersThem) {
+    constexpr int32 kScale = 4; // no other test draws at it
+    constexpr uint32 kLatin1 = 256;
+    Font::PreloadLater(kScale);
+    Font& font = Font::Default(kScale);
+    ASSERT_EQ(font.InitCheck(), B_OK);
+
+    constexpr int kDrawers = 3;
+    std::vector<std::vector<const GlyphBitmap*>> seen(kDrawers,
+                                                      std::vector<const GlyphBitmap*>(kLatin1));
+    std::thread preloader([&font] { font.PreloadGlyphs(); });
+    std::vector<std::thread> drawers;
+    for (int d = 0; d < kDrawers; ++d) {
+        drawers.emplace_back([&font, &seen, d] {
+            // Each in an order of its own, so that they meet the preloader
+            // and one another at different places.
+            for (uint32 i = 0; i < kLatin1; ++i) {
+                const uint32 codePoint = (i * uint32(2 * d + 1) + uint32(d) * 97) % kLatin1;
+                seen[size_t(d)][codePoint] = font.Glyph(codePoint);
+            }
+        });
+    }
+    preloader.join();
+    for (std::thread& drawer : drawers)
+        drawer.join();
+
+    std::vector<const GlyphBitmap*> last(kLatin1);
+    const size_t before = AllocationCounter::Count();
+    for (uint32 codePoint = 0; codePoint < kLatin1; ++codePoint)
+        last[codePoint] = font.Glyph(codePoint);
+    EXPECT_EQ(AllocationCounter::Count() - before, 0u);
+    for (uint32 codePoint = 0; codePoint < kLatin1; ++codePoint) {
+        for (int d = 0; d < kDrawers; ++d)
+            EXPECT_EQ(seen[size_t(d)][codePoint], last[codePoint]) << "U+" << std::hex << codePoint;
+    }
+    for (const char* p = kReadoutGlyphs; *p != '\0';) {
+        const GlyphBitmap* glyph = last[NextCodePoint(p)];
+        ASSERT_NE(glyph, nullptr);
+        EXPECT_TRUE(HasInk(*glyph));
+    }
+}
