@@ -1,6 +1,7 @@
 #include "x11/X11Window.h"
 
 #include "storage/Syscall.h"
+#include "text/Font.h"
 
 #include <InterfaceDefs.h>
 
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <string>
 
 namespace BPrivate {
 
@@ -29,6 +31,18 @@ enum : unsigned long {
     kMotifFunctionMaximize = 16,
     kMotifFunctionClose = 32,
 };
+
+// The UTF-8 text in Latin-1, if every character of it is printable there.
+bool PrintableLatin1(const char* utf8, std::string* latin1) {
+    latin1->clear();
+    while (*utf8 != '\0') {
+        const uint32 c = NextCodePoint(utf8);
+        if (c < 0x20 || (c > 0x7e && c < 0xa0) || c > 0xff)
+            return false;
+        latin1->push_back(char(c));
+    }
+    return true;
+}
 
 } // namespace
 
@@ -151,12 +165,20 @@ void X11Window::SetTitle(const char* title) {
     XChangeProperty(fDisplay, fWindow, atoms.netWmName, atoms.utf8String, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(title), length);
     // WM_NAME for window managers that do not read UTF-8 titles: Latin-1
-    // where the title fits, compound text otherwise.
-    XTextProperty name{};
-    char* list[] = {const_cast<char*>(title)};
-    if (Xutf8TextListToTextProperty(fDisplay, list, 1, XStdICCTextStyle, &name) >= Success) {
-        XSetWMName(fDisplay, fWindow, &name);
-        XFree(name.value);
+    // where the title fits, compound text otherwise. Xlib's conversion first
+    // loads its locale tables, a millisecond of start-up; a title of
+    // printable Latin-1 becomes the same STRING here.
+    std::string latin1;
+    if (PrintableLatin1(title, &latin1)) {
+        XChangeProperty(fDisplay, fWindow, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(latin1.data()), int(latin1.size()));
+    } else {
+        XTextProperty name{};
+        char* list[] = {const_cast<char*>(title)};
+        if (Xutf8TextListToTextProperty(fDisplay, list, 1, XStdICCTextStyle, &name) >= Success) {
+            XSetWMName(fDisplay, fWindow, &name);
+            XFree(name.value);
+        }
     }
     fBackend.Flush();
 }

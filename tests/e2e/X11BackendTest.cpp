@@ -193,6 +193,36 @@ TEST_P(X11WindowTest, WindowCarriesTitleTypeClassAndFixedSize) {
         kWait));
     EXPECT_EQ(x.StringProperty(w, "WM_NAME"), "Gr\xfc\xdf"
                                               "e");
+
+    // Every title's WM_NAME is what Xlib's own conversion makes of it, of
+    // the same type: STRING where it fits Latin-1, compound text otherwise.
+    const char* const titles[] = {
+        "BP6 CPU Monitor",
+        "\xc2\xa1"
+        "Caf\xc3\xa9 \xc3\xbf\xc2\xa0!",
+        "\xce\xa9 and \xe2\x82\xac",
+        "\xe6\x97\xa5\xe6\x9c\xac",
+        "tab\there",
+        "\xc2\x85 a C1 control",
+        "bad \xff byte",
+    };
+    for (const char* title : titles) {
+        SCOPED_TRACE(title);
+        s.Command(std::string("title ") + title);
+        EXPECT_TRUE(
+            E2e::WaitUntil([&] { return x.StringProperty(w, "_NET_WM_NAME") == title; }, kWait));
+        XTextProperty expected{};
+        char* list[] = {const_cast<char*>(title)};
+        ASSERT_GE(Xutf8TextListToTextProperty(x.Connection(), list, 1, XStdICCTextStyle, &expected),
+                  Success);
+        std::string type;
+        EXPECT_EQ(x.StringProperty(w, "WM_NAME", &type),
+                  std::string(reinterpret_cast<char*>(expected.value), expected.nitems));
+        char* expectedType = XGetAtomName(x.Connection(), expected.encoding);
+        EXPECT_EQ(type, expectedType);
+        XFree(expectedType);
+        XFree(expected.value);
+    }
 }
 
 TEST_P(X11WindowTest, MoveToPlacesTheContentAreaExactly) {

@@ -614,7 +614,7 @@ bool XClient::WaitUntilManaging(int timeoutMs) {
     return false;
 }
 
-std::string XClient::StringProperty(Window window, const char* name) {
+std::string XClient::StringProperty(Window window, const char* name, std::string* typeName) {
     Atom type;
     int format;
     unsigned long count, after;
@@ -626,6 +626,11 @@ std::string XClient::StringProperty(Window window, const char* name) {
         if (format == 8)
             value.assign(reinterpret_cast<char*>(data), count);
         XFree(data);
+        if (typeName != nullptr && type != None) {
+            char* text = XGetAtomName(fDisplay, type);
+            *typeName = text != nullptr ? text : "";
+            XFree(text);
+        }
     }
     return value;
 }

@@ -204,7 +204,8 @@ public:
                          int* seenY = nullptr);
     bool Size(Window window, int* width, int* height);
 
-    std::string StringProperty(Window window, const char* name);
+    // Its bytes, and the name of its type when type is given.
+    std::string StringProperty(Window window, const char* name, std::string* type = nullptr);
     std::vector<long> CardinalProperty(Window window, const char* name);
     std::vector<std::string> AtomProperty(Window window, const char* name);
     bool NormalHints(Window window, XSizeHints* hints);
