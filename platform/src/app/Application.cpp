@@ -3,6 +3,7 @@
 #include "WindowRegistry.h"
 #include "appinfo/SingleLaunch.h"
 #include "display/DisplayBackend.h"
+#include "kernel/StartupMemory.h"
 #include "kernel/Waiter.h"
 #include "storage/Syscall.h"
 #include "text/Font.h"
@@ -153,8 +154,9 @@ public:
         sigset_t previous;
         pthread_sigmask(SIG_BLOCK, &signals, &previous);
         try {
-            fThread = std::thread([scale = fScale.get_future()]() mutable {
+            fThread = std::thread([this, scale = fScale.get_future()]() mutable {
                 BPrivate::Font::LookUpDefaultFace();
+                fLookedUp.store(true);
                 if (const int32 given = scale.get(); given > 0)
                     BPrivate::Font::Default(given).PreloadGlyphs();
             });
@@ -166,8 +168,17 @@ public:
 
     ~FontLoader() {
         Render(0);
-        if (fThread.joinable())
-            fThread.join();
+        Join();
+    }
+
+    // Once the face is found, what is left is rendering glyphs: a short wait.
+    bool LookedUp() const { return fLookedUp.load(); }
+
+    void Join() {
+        std::call_once(fJoined, [this] {
+            if (fThread.joinable())
+                fThread.join();
+        });
     }
 
     // 0 renders nothing. Called before anything draws: the first draws at
@@ -185,10 +196,20 @@ public:
 private:
     std::promise<int32> fScale;
     bool fScaleGiven = false;
+    std::atomic<bool> fLookedUp{false};
+    std::once_flag fJoined;
     std::thread fThread;
 };
 
 FontLoader* sFontLoader = nullptr;
+
+// Before start-up's memory goes, from the thread of a window that first
+// showed, once the face is found: the glyphs left are a short wait, and the
+// loader's last pages (its exit among them) go with the rest.
+void FinishFontLoader() {
+    if (sFontLoader != nullptr && sFontLoader->LookedUp())
+        sFontLoader->Join();
+}
 
 // The X server that DISPLAY names, unless a display has been installed
 // already (tests install an offscreen one). Without a display the program
@@ -269,6 +290,7 @@ BApplication::BApplication(const char* signature)
     // inherit the mask and only the service thread takes them.
     sServiceThread = new ServiceThread(sSingleLaunch);
     sFontLoader->Render(BPrivate::Display().DeviceScale());
+    BPrivate::SetStartupWork(&FinishFontLoader);
     ShowIcons(attributes);
     sDisplayThread = new DisplayThread(BPrivate::Display());
 }
@@ -276,6 +298,7 @@ BApplication::BApplication(const char* signature)
 BApplication::~BApplication() {
     if (be_app != this)
         return;
+    BPrivate::SetStartupWork(nullptr);
     delete sFontLoader;
     sFontLoader = nullptr;
     delete sDisplayThread;

@@ -59,12 +59,20 @@ void ReleaseFilePages() {
     fclose(smaps);
 }
 
+std::atomic<void (*)()> sFinish{nullptr};
+
 } // namespace
+
+void SetStartupWork(void (*finish)()) {
+    sFinish.store(finish);
+}
 
 void ReleaseStartupMemory() {
     static std::atomic<bool> released{false};
     if (released.exchange(true))
         return;
+    if (void (*finish)() = sFinish.exchange(nullptr))
+        finish();
     malloc_trim(0);
     ReleaseFilePages();
 }

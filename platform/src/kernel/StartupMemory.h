@@ -12,6 +12,11 @@ namespace BPrivate {
 // out of its resident set.
 void ReleaseStartupMemory();
 
+// Start-up work that may still be under way when a window shows (the font's
+// glyphs, rendered on a thread of their own): the release first calls finish,
+// which waits for it, so that the pages it touches go too.
+void SetStartupWork(void (*finish)());
+
 } // namespace BPrivate
 
 #endif // _PRIVATE_KERNEL_STARTUP_MEMORY_H
