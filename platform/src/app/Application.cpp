@@ -266,21 +266,25 @@ BApplication::BApplication(const char* signature)
         return;
     }
     be_app = this;
+    // The font lookup is the longest step of start-up, so it starts first.
+    sFontLoader = new FontLoader;
     // The program's own attributes, read once: its launch flags and icons.
     BAppFileInfo attributes;
     attributes.SetToRunningApp();
-    // A program that runs as one copy checks first, before it opens its
-    // display or anything of the system's: a later copy asks the running one
-    // to come to the front and ends here.
+    // A program that runs as one copy checks before it opens its display or
+    // anything else of the system's: a later copy asks the running one to
+    // come to the front and ends here.
     sSingleLaunch = new BPrivate::SingleLaunch;
-    if (sSingleLaunch->Start(attributes) == BPrivate::SingleLaunch::Outcome::kExit)
+    if (sSingleLaunch->Start(attributes) == BPrivate::SingleLaunch::Outcome::kExit) {
+        // Not while the loader may still be inside fontconfig.
+        delete sFontLoader;
         std::exit(0);
+    }
     sSingleLaunch->SetActivateHook(ActivateWindows, nullptr);
     // The connection is made while a termination signal still ends the
     // process at once: a server that accepts and never answers would hold a
     // quit request back for good. Opening starts no thread, and the font
     // loader, already at work, takes no signal.
-    sFontLoader = new FontLoader;
     if (!OpenDisplay()) {
         // Not while the loader may still be inside fontconfig.
         delete sFontLoader;

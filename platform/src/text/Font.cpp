@@ -137,6 +137,10 @@ void Font::PreloadLater(int32 scale) {
 
 void Font::PreloadGlyphs() {
     for (uint32 codePoint = 0; codePoint < kPreloadedCount; ++codePoint) {
+        // A draw that needs a glyph goes first: the lock would otherwise
+        // pass back to this loop glyph after glyph while the draw waits.
+        for (int32 drawing = fDrawing.load(); drawing != 0; drawing = fDrawing.load())
+            fDrawing.wait(drawing);
         if (!fPreloaded[codePoint].ready.load(std::memory_order_acquire))
             RenderPreloaded(codePoint);
     }
@@ -244,8 +248,12 @@ status_t Font::Render(uint32 codePoint, Entry* entry) {
 const GlyphBitmap* Font::Glyph(uint32 codePoint) {
     if (codePoint < kPreloadedCount) {
         const Entry& entry = fPreloaded[codePoint];
-        if (!entry.ready.load(std::memory_order_acquire))
+        if (!entry.ready.load(std::memory_order_acquire)) {
+            fDrawing.fetch_add(1);
             RenderPreloaded(codePoint);
+            fDrawing.fetch_sub(1);
+            fDrawing.notify_all();
+        }
         return entry.present ? &entry.bitmap : nullptr;
     }
     if (fStatus != B_OK)

@@ -87,6 +87,9 @@ private:
     char fFamily[64] = {};
     // Read by any thread without a lock once ready.
     Entry fPreloaded[kPreloadedCount];
+    // Draws rendering a Latin-1 glyph of their own, which PreloadGlyphs
+    // lets go first.
+    std::atomic<int32> fDrawing{0};
     // Guards the face, the Latin-1 entries not ready yet, and the code
     // points past Latin-1, absent ones included so they are not asked for
     // twice. Nodes stay put, so handed-out pointers stay valid.
