@@ -136,14 +136,24 @@ void Font::PreloadLater(int32 scale) {
 }
 
 void Font::PreloadGlyphs() {
-    for (uint32 codePoint = 0; codePoint < kPreloadedCount; ++codePoint) {
-        // A draw that needs a glyph goes first: the lock would otherwise
-        // pass back to this loop glyph after glyph while the draw waits.
-        for (int32 drawing = fDrawing.load(); drawing != 0; drawing = fDrawing.load())
-            fDrawing.wait(drawing);
-        if (!fPreloaded[codePoint].ready.load(std::memory_order_acquire))
-            RenderPreloaded(codePoint);
+    // Numbers and their short units first, which a monitor's first picture
+    // shows, then the rest of Latin-1 in order.
+    static constexpr char kFirst[] = "0123456789.,-+%: abcdefghijklmnopqrstuvwxyz\xb0";
+    for (const char c : kFirst) {
+        if (c != '\0')
+            PreloadGlyph(uint8(c));
     }
+    for (uint32 codePoint = 0; codePoint < kPreloadedCount; ++codePoint)
+        PreloadGlyph(codePoint);
+}
+
+void Font::PreloadGlyph(uint32 codePoint) {
+    // A draw that needs a glyph goes first: the lock would otherwise pass
+    // back to the loop glyph after glyph while the draw waits.
+    for (int32 drawing = fDrawing.load(); drawing != 0; drawing = fDrawing.load())
+        fDrawing.wait(drawing);
+    if (!fPreloaded[codePoint].ready.load(std::memory_order_acquire))
+        RenderPreloaded(codePoint);
 }
 
 void Font::RenderPreloaded(uint32 codePoint) {

@@ -80,6 +80,8 @@ private:
     status_t Render(uint32 codePoint, Entry* entry);
     // Renders a Latin-1 glyph unless it is ready.
     void RenderPreloaded(uint32 codePoint);
+    // PreloadGlyphs' step: after any draw that renders a glyph of its own.
+    void PreloadGlyph(uint32 codePoint);
 
     status_t fStatus = B_NO_INIT;
     std::unique_ptr<Face> fFace;
