@@ -198,8 +198,7 @@ TEST_P(X11WindowTest, WindowCarriesTitleTypeClassAndFixedSize) {
     // the same type: STRING where it fits Latin-1, compound text otherwise.
     const char* const titles[] = {
         "BP6 CPU Monitor",
-        "\xc2\xa1"
-        "Caf\xc3\xa9 \xc3\xbf\xc2\xa0!",
+        "\xc2\xa1! Caf\xc3\xa9 \xc3\xbf\xc2\xa0!",
         "\xce\xa9 and \xe2\x82\xac",
         "\xe6\x97\xa5\xe6\x9c\xac",
         "tab\there",
