@@ -37,6 +37,7 @@ public:
     void Wake();
     // Fires period microseconds from now and every period after, on the
     // monotonic clock; deadlines missed while busy count once. 0 stops it.
+    // From any thread: a wait under way keeps to the new timer at once.
     status_t SetTimer(bigtime_t period);
 
     static constexpr size_t kMaxOthers = 4;
@@ -51,8 +52,19 @@ public:
     void RemoveListener(Waiter* listener);
 
 private:
+    // How long the poll may sleep, in microseconds (negative: no limit), to
+    // wake by end (kNoEnd: none) and by the timer's next deadline.
+    bigtime_t SleepFrom(bigtime_t now, bigtime_t end);
+    // Whether a deadline has passed by now; if so the next one is the first
+    // still ahead, so that missed deadlines count once.
+    bool TakeDeadline(bigtime_t now);
+
     FileDescriptor fWake;
-    FileDescriptor fTimer;
+    // The timer is a grid of deadlines that the poll's timeout waits for, so
+    // a tick costs that one call and no descriptor of its own.
+    std::mutex fTimerLock;
+    bigtime_t fPeriod = 0;
+    bigtime_t fDeadline = 0;
     // Set from a Wake until the wait that sees it, so that a burst of
     // wake-ups costs one write.
     std::atomic<bool> fWakePending{false};

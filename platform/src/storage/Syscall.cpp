@@ -9,7 +9,6 @@
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/timerfd.h>
 #include <unistd.h>
 
 namespace BPrivate {
@@ -156,16 +155,6 @@ status_t Lock(int fd, int operation) {
 
 status_t EventFd(FileDescriptor* fd) {
     return Own(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK), fd);
-}
-
-status_t TimerFd(FileDescriptor* fd) {
-    return Own(::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK), fd);
-}
-
-status_t SetTimer(int fd, bigtime_t first, bigtime_t period) {
-    const itimerspec setting = {ToTimespec(period), ToTimespec(first)};
-    return ::timerfd_settime(fd, TFD_TIMER_ABSTIME, &setting, nullptr) == 0 ? B_OK
-                                                                            : StatusForErrno(errno);
 }
 
 bigtime_t MonotonicTime() {

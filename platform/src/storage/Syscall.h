@@ -50,12 +50,6 @@ status_t Lock(int fd, int operation);
 
 // A non-blocking eventfd, for waking a thread that polls.
 status_t EventFd(FileDescriptor* fd);
-// A non-blocking monotonic timerfd, disarmed.
-status_t TimerFd(FileDescriptor* fd);
-// Arms a timerfd to fire at first (on MonotonicTime's clock), then every
-// period microseconds after it; a period of 0 fires once, a first of 0
-// disarms it.
-status_t SetTimer(int fd, bigtime_t first, bigtime_t period);
 
 // Microseconds on the kernel's monotonic clock: the one clock of the
 // platform, never stepped, standing still while the machine sleeps.

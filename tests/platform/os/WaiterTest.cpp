@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <fcntl.h>
+#include <functional>
 #include <future>
 #include <thread>
 #include <unistd.h>
@@ -18,6 +19,47 @@ using BPrivate::Waiter;
 namespace Syscall = BPrivate::Syscall;
 
 constexpr bigtime_t kNoWait = 0;
+
+// A wait run in a thread of its own, handed a descriptor that the test
+// writes to when it gives up, so that the wait ends anyway and the thread is
+// joined.
+class WaitingThread {
+public:
+    explicit WaitingThread(std::function<uint32(pollfd*)> wait) {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0)
+            return;
+        fRead.Reset(ends[0]);
+        fWrite.Reset(ends[1]);
+        fThread = std::thread([this, wait] {
+            pollfd escape = {fRead.Get(), POLLIN, 0};
+            fEvents.set_value(wait(&escape));
+        });
+    }
+    ~WaitingThread() { Ended(); }
+
+    // Whether the wait ended within a generous time; ended now if not.
+    bool Ended() {
+        if (!fThread.joinable())
+            return false;
+        std::future<uint32> events = fEvents.get_future();
+        const bool ended = events.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        if (!ended)
+            Syscall::Write(fWrite.Get(), "x", 1);
+        fThread.join();
+        fResult = events.get();
+        return ended;
+    }
+    // What the wait returned, once Ended.
+    uint32 Events() const { return fResult; }
+
+private:
+    BPrivate::FileDescriptor fRead;
+    BPrivate::FileDescriptor fWrite;
+    std::promise<uint32> fEvents;
+    uint32 fResult = 0;
+    std::thread fThread;
+};
 
 TEST(Waiter, AWakeFromAnotherThreadEndsTheWait) {
     Waiter waiter;
@@ -55,24 +97,14 @@ TEST(Waiter, NoWakeUpIsLostAmongManyFromManyThreads) {
                 waiter.Wake();
             }
         });
-    // Written only when the test gives up, so that the consumer ends anyway.
-    int escape[2];
-    ASSERT_EQ(pipe2(escape, O_CLOEXEC), 0);
-    BPrivate::FileDescriptor escapeRead(escape[0]), escapeWrite(escape[1]);
-    std::promise<void> caughtUp;
-    std::future<void> done = caughtUp.get_future();
-    std::thread consumer([&] {
-        pollfd giveUp = {escape[0], POLLIN, 0};
-        while (given.load() < kThreads * kRounds && giveUp.revents == 0)
-            waiter.Wait(&giveUp, 1);
-        caughtUp.set_value();
+    WaitingThread consumer([&](pollfd* escape) {
+        while (given.load() < kThreads * kRounds && escape->revents == 0)
+            waiter.Wait(escape, 1);
+        return 0u;
     });
     for (std::thread& waker : wakers)
         waker.join();
-    const bool finished = done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
-    if (!finished)
-        Syscall::Write(escape[1], "x", 1);
-    consumer.join();
+    const bool finished = consumer.Ended();
     EXPECT_TRUE(finished) << "the waiting thread slept through the last wake-up";
 }
 
@@ -101,6 +133,32 @@ TEST(Waiter, TheTimerFiresAgainAndAgainAndAStoppedOneLeavesNoDeadlineBehind) {
     usleep(5000);
     ASSERT_EQ(waiter.SetTimer(0), B_OK);
     EXPECT_EQ(waiter.Wait(nullptr, 0, kNoWait), 0u);
+}
+
+// A timer set while another thread waits rules that wait at once: a wait
+// with no timer, or one sleeping towards a far deadline, ends at the first
+// deadline of the new one.
+TEST(Waiter, ATimerSetFromAnotherThreadRulesTheWaitUnderWay) {
+    struct Case {
+        const char* what;
+        bigtime_t before;
+    };
+    const Case cases[] = {
+        {"no timer before", 0},
+        {"an hour's period before", 3600 * bigtime_t(1000000)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Waiter waiter;
+        ASSERT_EQ(waiter.SetTimer(c.before), B_OK);
+        WaitingThread sleeper([&](pollfd* escape) { return waiter.Wait(escape, 1); });
+        // Most likely the wait is under way by now; it must end either way.
+        usleep(20000);
+        waiter.SetTimer(1000);
+        ASSERT_TRUE(sleeper.Ended()) << "the wait slept on for the old timer";
+        EXPECT_EQ(sleeper.Events(), Waiter::kTimerDue);
+        waiter.SetTimer(0);
+    }
 }
 
 // Deadlines missed while the thread was busy count as one: the next wait
