@@ -118,13 +118,12 @@ bool X11Image::MakeShared(X11Backend& backend, int32 width, int32 height) {
     return true;
 }
 
-void X11Image::Present(Drawable drawable, GC gc, const BackingStore& store, const PixelRect& rect) {
+void X11Image::Take(const BackingStore& store, const PixelRect& rect) {
     const size_t bytes = size_t(rect.Width()) * 4;
     for (int32 y = rect.top; y <= rect.bottom; y++) {
         std::memcpy(Pixels() + size_t(y) * size_t(fImage->bytes_per_line) + size_t(rect.left) * 4,
                     store.Row(y) + rect.left, bytes);
     }
-    Send(drawable, gc, rect);
 }
 
 void X11Image::Send(Drawable drawable, GC gc, const PixelRect& rect) {

@@ -28,9 +28,9 @@ public:
     // as a new backing store does. False when there is no memory for it.
     bool Reset(X11Backend& backend, int32 width, int32 height);
     PixelRect Bounds() const { return {0, 0, fWidth - 1, fHeight - 1}; }
-    // Takes rect of the store and sends it. The caller clips: rect lies
+    // Takes rect of the store, to be sent. The caller clips: rect lies
     // inside the store and the image.
-    void Present(Drawable drawable, GC gc, const BackingStore& store, const PixelRect& rect);
+    void Take(const BackingStore& store, const PixelRect& rect);
     // Sends rect again as it was last presented. The caller clips.
     void Send(Drawable drawable, GC gc, const PixelRect& rect);
 

@@ -2,6 +2,7 @@
 
 #include "storage/Syscall.h"
 #include "text/Font.h"
+#include "x11/X11RequestBands.h"
 
 #include <InterfaceDefs.h>
 
@@ -330,11 +331,20 @@ void X11Window::Present(const BackingStore& store, const PixelRect* rects, int32
     {
         std::lock_guard lock(fImageLock);
         const PixelRect area = store.Bounds() & fImage.Bounds();
-        for (int32 i = 0; i < count; i++) {
+        // Outside the changed rectangles the image holds what the store
+        // does, so a band around several of them sends the same picture.
+        PixelRect sends[kMaxPresentRects];
+        int32 sendCount = 0;
+        for (int32 i = 0; i < std::min(count, kMaxPresentRects); i++) {
             const PixelRect rect = rects[i] & area;
-            if (rect.IsValid())
-                fImage.Present(fWindow, fGC, store, rect);
+            if (!rect.IsValid())
+                continue;
+            fImage.Take(store, rect);
+            sends[sendCount++] = rect;
         }
+        sendCount = MergeForRequests(sends, sendCount);
+        for (int32 i = 0; i < sendCount; i++)
+            fImage.Send(fWindow, fGC, sends[i]);
     }
     fBackend.Flush();
 }

@@ -10,9 +10,9 @@
 
 namespace BPrivate {
 
-// One top-level X window. Presents go straight onto the window, one image
-// request per rectangle. What was presented is kept in the window's image, so
-// the display thread answers an expose by itself and the window is never
+// One top-level X window. Presents go straight onto the window, in as few
+// image requests as the server copies cheapest (MergeForRequests). What was presented is kept in
+// the window's image, so the display thread answers an expose by itself and the window is never
 // asked to draw for one. Beyond the image (a size a compositor forces on the
 // window) the server shows the window's black background.
 class X11Window final : public DisplayWindow {

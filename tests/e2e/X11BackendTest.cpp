@@ -508,7 +508,24 @@ TEST(X11ForcedSizeTest, BeyondThePictureTheWindowIsBlackNeverACopy) {
 
 // A tick that paints what is already there sends nothing; a changed
 // rectangle goes out as one image request straight onto the window.
-class X11TrafficTest : public ::testing::TestWithParam<bool> {};
+class X11TrafficTest : public ::testing::TestWithParam<bool> {
+protected:
+    // The probe window, shown at (10, 10), sending its pixels through MIT-SHM
+    // or plain image requests as the parameter says.
+    void SetUp() override {
+        E2e::XServerOptions options;
+        if (!GetParam())
+            options.extraArguments = {"-extension", "MIT-SHM"};
+        session = std::make_unique<ProbeSession>(options);
+        ProbeSession& s = *session;
+        ASSERT_TRUE(s.server.Ready()) << s.server.Failure();
+        s.Command("move 10 10");
+        ASSERT_NE(s.Show(), None);
+        ASSERT_TRUE(s.WaitForPixel(10, 10, kRed));
+    }
+
+    std::unique_ptr<ProbeSession> session;
+};
 
 INSTANTIATE_TEST_SUITE_P(Transfers, X11TrafficTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
@@ -516,14 +533,7 @@ INSTANTIATE_TEST_SUITE_P(Transfers, X11TrafficTest, ::testing::Values(false, tru
                          });
 
 TEST_P(X11TrafficTest, UnchangedPulsesSendNothingAndAChangeIsOneRequest) {
-    E2e::XServerOptions options;
-    if (!GetParam())
-        options.extraArguments = {"-extension", "MIT-SHM"};
-    ProbeSession s(options);
-    ASSERT_TRUE(s.server.Ready()) << s.server.Failure();
-    s.Command("move 10 10");
-    ASSERT_NE(s.Show(), None);
-    ASSERT_TRUE(s.WaitForPixel(10, 10, kRed));
+    ProbeSession& s = *session;
     EXPECT_EQ(s.x->ScreenPixel(69, 49), kBlue);
 
     const Traffic before = s.ReadTraffic();
@@ -537,6 +547,48 @@ TEST_P(X11TrafficTest, UnchangedPulsesSendNothingAndAChangeIsOneRequest) {
     EXPECT_TRUE(s.WaitForPixel(13, 13, 0xffff00));
     const Traffic painted = s.ReadTraffic();
     EXPECT_EQ(painted.requests, after.requests + 1);
+}
+
+// The changes one message makes go out in one band where the server copies
+// the pixels between them for less than a second request costs; far apart,
+// each goes alone. A band sends the pixels between as they stand.
+TEST_P(X11TrafficTest, ChangesOfOneMessageShareABandOnlyWhereThatIsCheaper) {
+    struct Case {
+        const char* what;
+        const char* first;
+        const char* second;
+        uint32_t painted;
+        unsigned long long requests;
+        // A screen pixel between the two, which keeps its colour.
+        int betweenX;
+        int betweenY;
+        uint32_t between;
+    };
+    // The window stands at (10, 10); its left half is red, its right half
+    // blue. The second paint's first pixel shows when both are done.
+    const Case cases[] = {
+        {"neighbours", "paint 0 0 1 1 255 255 0", "paint 4 0 5 1 255 255 0", 0xffff00, 1, 12, 10,
+         kRed},
+        {"far corners", "paint 0 38 1 39 0 255 0", "paint 58 0 59 1 0 255 0", 0x00ff00, 2, 40, 30,
+         kBlue},
+    };
+    ProbeSession& s = *session;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Traffic before = s.ReadTraffic();
+        // Both paints wait in the queue while the window's thread is busy,
+        // and so are handled as one batch with one present.
+        s.Command("busy 500");
+        s.Notice("busy-start");
+        s.Command(c.first);
+        s.Command(c.second);
+        s.Notice("busy-done");
+        int left = 0, top = 0;
+        sscanf(c.second, "paint %d %d", &left, &top);
+        EXPECT_TRUE(s.WaitForPixel(10 + left, 10 + top, c.painted));
+        EXPECT_EQ(s.ReadTraffic().requests, before.requests + c.requests);
+        EXPECT_EQ(s.x->ScreenPixel(c.betweenX, c.betweenY), c.between);
+    }
 }
 
 } // namespace
