@@ -151,8 +151,8 @@ void Canvas::BlendCoverage(const PixelRect& clip, int32 left, int32 top, const u
     if (!visible.IsValid())
         return;
     PixelRect changed;
-    // Row by row of device pixels, keeping only each row's changed span: a
-    // readout's texts are a few thousand pixels once a second.
+    // Row by row of device pixels, so that what changed grows once a row,
+    // not once a pixel, and no pixel is looked at twice.
     for (int32 y = visible.top; y <= visible.bottom; y++) {
         const uint8* row = coverage + size_t(y - top) * size_t(pitch);
         uint32* pixels = fStore.Row(y);
