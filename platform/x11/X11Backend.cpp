@@ -4,6 +4,7 @@
 #include "storage/Syscall.h"
 #include "x11/OpenX11Display.h"
 #include "x11/X11Window.h"
+#include "x11/XlibSend.h"
 
 #include <StatusText.h>
 
@@ -401,7 +402,7 @@ unsigned long X11Backend::NextSerial() {
 void X11Backend::Flush() {
     if (Lost())
         return;
-    XFlush(fDisplay);
+    SendRequests(fDisplay);
     if (XEventsQueued(fDisplay, QueuedAlready) > 0)
         Wake();
 }
