@@ -31,7 +31,8 @@ public:
     // Takes rect of the store, to be sent. The caller clips: rect lies
     // inside the store and the image.
     void Take(const BackingStore& store, const PixelRect& rect);
-    // Sends rect again as it was last presented. The caller clips.
+    // Sends rect as the image holds it: what was last taken there, or the
+    // white it started with. The caller clips.
     void Send(Drawable drawable, GC gc, const PixelRect& rect);
 
 private:
