@@ -4,7 +4,6 @@
 #include "storage/Syscall.h"
 #include "x11/OpenX11Display.h"
 #include "x11/X11Window.h"
-#include "x11/XlibSend.h"
 
 #include <StatusText.h>
 
@@ -402,7 +401,7 @@ unsigned long X11Backend::NextSerial() {
 void X11Backend::Flush() {
     if (Lost())
         return;
-    SendRequests(fDisplay);
+    XFlush(fDisplay);
     if (XEventsQueued(fDisplay, QueuedAlready) > 0)
         Wake();
 }
