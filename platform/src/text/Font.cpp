@@ -24,14 +24,8 @@ constexpr uint32 kPixelsPerEm = 10;
 // fontconfig's nearest match is taken only when it is one of these.
 constexpr const char* kFamilies[] = {"Liberation Sans", "Nimbus Sans", "Nimbus Sans L"};
 
-struct ConfigDeleter {
-    void operator()(FcConfig* config) const { FcConfigDestroy(config); }
-};
-struct PatternDeleter {
-    void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
-};
-using ConfigOwner = std::unique_ptr<FcConfig, ConfigDeleter>;
-using PatternOwner = std::unique_ptr<FcPattern, PatternDeleter>;
+using ConfigOwner = BPrivate::FontConfigOwner;
+using PatternOwner = BPrivate::FontPatternOwner;
 
 bool HasFamily(FcPattern* pattern, const char* family) {
     FcChar8* name;

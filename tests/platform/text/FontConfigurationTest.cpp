@@ -10,14 +10,8 @@
 
 namespace {
 
-struct ConfigDeleter {
-    void operator()(FcConfig* config) const { FcConfigDestroy(config); }
-};
-struct PatternDeleter {
-    void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
-};
-using ConfigOwner = std::unique_ptr<FcConfig, ConfigDeleter>;
-using PatternOwner = std::unique_ptr<FcPattern, PatternDeleter>;
+using ConfigOwner = BPrivate::FontConfigOwner;
+using PatternOwner = BPrivate::FontPatternOwner;
 
 PatternOwner Match(FcConfig* config, const char* name) {
     PatternOwner pattern(FcNameParse(reinterpret_cast<const FcChar8*>(name)));
