@@ -24,9 +24,6 @@ constexpr uint32 kPixelsPerEm = 10;
 // fontconfig's nearest match is taken only when it is one of these.
 constexpr const char* kFamilies[] = {"Liberation Sans", "Nimbus Sans", "Nimbus Sans L"};
 
-using ConfigOwner = BPrivate::FontConfigOwner;
-using PatternOwner = BPrivate::FontPatternOwner;
-
 bool HasFamily(FcPattern* pattern, const char* family) {
     FcChar8* name;
     for (int i = 0; FcPatternGetString(pattern, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
@@ -39,7 +36,7 @@ bool HasFamily(FcPattern* pattern, const char* family) {
 // The file and face index of the regular, upright style of family, if
 // fontconfig knows that family.
 bool FindFace(FcConfig* config, const char* family, std::string* file, int* index) {
-    PatternOwner pattern(FcPatternCreate());
+    FontPatternOwner pattern(FcPatternCreate());
     if (pattern == nullptr)
         return false;
     FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
@@ -51,7 +48,7 @@ bool FindFace(FcConfig* config, const char* family, std::string* file, int* inde
     FcDefaultSubstitute(pattern.get());
 
     FcResult result;
-    PatternOwner match(FcFontMatch(config, pattern.get(), &result));
+    FontPatternOwner match(FcFontMatch(config, pattern.get(), &result));
     if (match == nullptr || !HasFamily(match.get(), family))
         return false;
     FcChar8* path;
@@ -67,7 +64,7 @@ bool FindFace(FcConfig* config, const char* family, std::string* file, int* inde
 status_t FindDefaultFace(std::string* file, int* index) {
     // Only the lookup needs fontconfig; its configuration and patterns go
     // when it is done.
-    ConfigOwner config(LoadFontConfiguration());
+    FontConfigOwner config(LoadFontConfiguration());
     if (config == nullptr)
         return B_NO_INIT;
     const auto found =

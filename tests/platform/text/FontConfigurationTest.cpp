@@ -10,17 +10,14 @@
 
 namespace {
 
-using ConfigOwner = BPrivate::FontConfigOwner;
-using PatternOwner = BPrivate::FontPatternOwner;
-
-PatternOwner Match(FcConfig* config, const char* name) {
-    PatternOwner pattern(FcNameParse(reinterpret_cast<const FcChar8*>(name)));
+BPrivate::FontPatternOwner Match(FcConfig* config, const char* name) {
+    BPrivate::FontPatternOwner pattern(FcNameParse(reinterpret_cast<const FcChar8*>(name)));
     if (pattern == nullptr)
         return nullptr;
     FcConfigSubstitute(config, pattern.get(), FcMatchPattern);
     FcDefaultSubstitute(pattern.get());
     FcResult result;
-    return PatternOwner(FcFontMatch(config, pattern.get(), &result));
+    return BPrivate::FontPatternOwner(FcFontMatch(config, pattern.get(), &result));
 }
 
 std::string Describe(FcPattern* pattern) {
@@ -35,8 +32,8 @@ std::string Describe(FcPattern* pattern) {
 // Every name matches to the very pattern fontconfig's own initialisation
 // gives: the face, its file and everything the match carries.
 void ExpectSameMatches() {
-    ConfigOwner ours(BPrivate::LoadFontConfiguration());
-    ConfigOwner theirs(FcInitLoadConfigAndFonts());
+    BPrivate::FontConfigOwner ours(BPrivate::LoadFontConfiguration());
+    BPrivate::FontConfigOwner theirs(FcInitLoadConfigAndFonts());
     ASSERT_NE(ours, nullptr);
     ASSERT_NE(theirs, nullptr);
     const char* const names[] = {
@@ -55,8 +52,8 @@ void ExpectSameMatches() {
     };
     for (const char* name : names) {
         SCOPED_TRACE(name);
-        PatternOwner a = Match(ours.get(), name);
-        PatternOwner b = Match(theirs.get(), name);
+        BPrivate::FontPatternOwner a = Match(ours.get(), name);
+        BPrivate::FontPatternOwner b = Match(theirs.get(), name);
         ASSERT_EQ(a == nullptr, b == nullptr);
         if (a != nullptr) {
             EXPECT_TRUE(FcPatternEqual(a.get(), b.get())) << Describe(a.get()) << "\nagainst\n"
