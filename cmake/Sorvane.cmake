@@ -4,6 +4,13 @@ option(SORVANE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSaniti
 
 # Message codes are four-character constants, as the API has always written them.
 add_compile_options(-Wall -Wextra -Werror -Wno-multichar)
+# A library's calls to its own functions go straight to them, not through
+# its procedure linkage table: nothing interposes on them, and each such call
+# would otherwise cost a table entry, a symbol lookup at its first call and
+# the cache lines of both on every tick.
+add_compile_options(-fno-semantic-interposition)
+string(APPEND CMAKE_SHARED_LINKER_FLAGS " -Wl,-Bsymbolic-functions")
+string(APPEND CMAKE_MODULE_LINKER_FLAGS " -Wl,-Bsymbolic-functions")
 if(SORVANE_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
                         -fno-omit-frame-pointer)
