@@ -49,7 +49,8 @@ ssize_t FileSource::Report(char* buffer, size_t size) {
         fFile.Reset();
         return StatusForErrno(errno);
     }
-    if (S_ISREG(info.st_mode) && StillAtPath(info))
+    // Only a regular file is kept, and its mode is part of what must match.
+    if (StillAtPath(info))
         return Syscall::ReadAt(fFile.Get(), buffer, size, 0);
     fFile.Reset();
     return ReadOnce(buffer, size);
