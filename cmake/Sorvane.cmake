@@ -1,9 +1,15 @@
 # Build settings and helpers shared by every room.
 
 option(SORVANE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+# The tree's own builds (scripts/build.sh) stop at any warning; a packager's
+# build with another compiler release only shows the warnings it finds.
+option(SORVANE_WERROR "Treat compiler warnings as errors" OFF)
 
 # Message codes are four-character constants, as the API has always written them.
-add_compile_options(-Wall -Wextra -Werror -Wno-multichar)
+add_compile_options(-Wall -Wextra -Wno-multichar)
+if(SORVANE_WERROR)
+    add_compile_options(-Werror)
+endif()
 # A library's calls to its own functions go straight to them, not through
 # its procedure linkage table: nothing interposes on them, and each such call
 # would otherwise cost a table entry, a symbol lookup at its first call and

@@ -2,6 +2,7 @@
 # Configures and builds one flavour of the tree.
 #   scripts/build.sh release   g++, optimised, into build/release
 #   scripts/build.sh asan      clang 14 with AddressSanitizer and UBSan, into build/asan
+# Both stop at any compiler warning.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 flavour=${1:-release}
@@ -15,5 +16,5 @@ asan)
 *)
     echo "usage: $0 release|asan" >&2; exit 2 ;;
 esac
-cmake -S "$here" -B "$dir" -G Ninja "${args[@]}" >/dev/null
+cmake -S "$here" -B "$dir" -G Ninja -DSORVANE_WERROR=ON "${args[@]}" >/dev/null
 cmake --build "$dir"
