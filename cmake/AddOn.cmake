@@ -1,9 +1,9 @@
 # Add-on images: shared libraries that a host loads at run time by the
 # application signature an archive names. The platform finds them through a
-# registry file in the folder sorvane/add-ons next to its own library, with a
-# line "signature<TAB>file name" per image and a link to each image in that
-# folder. The build tree is laid out as installed, so tests find the images the
-# same way.
+# registry file in the folder add-ons next to its own library, with a line
+# "signature<TAB>file name" per image and a link to each image in that folder.
+# The build tree is laid out as installed, so tests find the images the same
+# way.
 
 # sorvane_add_on(TARGET SIGNATURE signature [NO_INSTALL])
 # Makes the shared library TARGET an add-on image for SIGNATURE: defines the
@@ -26,23 +26,22 @@ const char sorvane_add_on_signature[] = \"${A_SIGNATURE}\";
 ")
     target_sources(${target} PRIVATE ${source})
 
-    set(folder $<TARGET_FILE_DIR:platform>/sorvane/add-ons)
+    # The link is relative, so that it is installed as it is: the images
+    # live beside the platform library, in the build tree as installed.
+    set(folder $<TARGET_FILE_DIR:platform>/add-ons)
+    set(link ${folder}/$<TARGET_FILE_NAME:${target}>)
     add_custom_command(TARGET ${target} POST_BUILD
         COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
-        COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:${target}>
-                ${folder}/$<TARGET_FILE_NAME:${target}>
+        COMMAND ${CMAKE_COMMAND} -E create_symlink ../$<TARGET_FILE_NAME:${target}> ${link}
         VERBATIM)
 
     set(entry "${A_SIGNATURE}\t$<TARGET_FILE_NAME:${target}>")
     set_property(GLOBAL APPEND PROPERTY SORVANE_ADD_ONS_BUILT "${entry}")
     if(NOT A_NO_INSTALL)
         set_property(GLOBAL APPEND PROPERTY SORVANE_ADD_ONS_INSTALLED "${entry}")
-        install(TARGETS ${target} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-        install(CODE "
-            set(_folder \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/sorvane/add-ons\")
-            file(MAKE_DIRECTORY \"\${_folder}\")
-            file(CREATE_LINK \"../../$<TARGET_FILE_NAME:${target}>\"
-                 \"\${_folder}/$<TARGET_FILE_NAME:${target}>\" SYMBOLIC)")
+        install(TARGETS ${target} LIBRARY DESTINATION ${SORVANE_INSTALL_LIBDIR}
+                PERMISSIONS ${SORVANE_LIBRARY_PERMISSIONS})
+        install(FILES ${link} DESTINATION ${SORVANE_INSTALL_LIBDIR}/add-ons)
     endif()
 
     get_property(scheduled GLOBAL PROPERTY SORVANE_ADD_ON_REGISTRY_SCHEDULED)
@@ -64,10 +63,10 @@ endfunction()
 # Runs once, after every folder has registered its images.
 function(_sorvane_write_add_on_registries)
     _sorvane_add_on_registry_text(SORVANE_ADD_ONS_BUILT built)
-    file(GENERATE OUTPUT $<TARGET_FILE_DIR:platform>/sorvane/add-ons/registry CONTENT "${built}")
+    file(GENERATE OUTPUT $<TARGET_FILE_DIR:platform>/add-ons/registry CONTENT "${built}")
     _sorvane_add_on_registry_text(SORVANE_ADD_ONS_INSTALLED installed)
     set(installRegistry ${CMAKE_BINARY_DIR}/add-on-registry.install)
     file(GENERATE OUTPUT ${installRegistry} CONTENT "${installed}")
-    install(FILES ${installRegistry} DESTINATION ${CMAKE_INSTALL_LIBDIR}/sorvane/add-ons
+    install(FILES ${installRegistry} DESTINATION ${SORVANE_INSTALL_LIBDIR}/add-ons
             RENAME registry)
 endfunction()

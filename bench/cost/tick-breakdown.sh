@@ -36,7 +36,7 @@ case "$DURATION" in "" | *[!0-9]*) usage ;; esac
 case "$COUNT" in real) ;; "" | *[!0-9]*) usage ;; esac
 PROGRAM=$(realpath "${1:-$HERE/../../build/release/bin/sorvane}")
 BIN=$(dirname "$PROGRAM")
-LIB=$(realpath "$BIN/../lib")
+LIB=$(realpath "$BIN/../lib/sorvane")
 [ "$(id -u)" = 0 ] || { echo "uprobes need root" >&2; exit 1; }
 command -v perf >/dev/null || { echo "perf is missing (linux-perf)" >&2; exit 1; }
 

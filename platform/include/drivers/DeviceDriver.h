@@ -6,8 +6,8 @@
 #include <sys/types.h>
 
 // The interface a driver module implements. A module is a shared library in
-// the platform's drivers folder (lib/sorvane/drivers beside the platform
-// library). The platform loads every module there the first time a program
+// the platform's drivers folder, the folder drivers beside the platform
+// library (lib/sorvane/drivers). The platform loads every module there the first time a program
 // opens a path under /dev, and asks them which paths they serve.
 //
 // A module exports one C function named by SORVANE_DRIVER_ENTRY that returns

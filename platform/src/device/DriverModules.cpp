@@ -22,7 +22,7 @@ std::string DriversFolder() {
     std::string library(info.dli_fname);
     std::string::size_type slash = library.rfind('/');
     std::string folder = slash == std::string::npos ? std::string(".") : library.substr(0, slash);
-    return folder + "/sorvane/drivers";
+    return folder + "/drivers";
 }
 
 std::vector<std::string> ModuleFiles(const std::string& folder) {

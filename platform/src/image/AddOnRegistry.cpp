@@ -53,7 +53,7 @@ AddOnRegistry AddOnRegistry::Installed() {
     size_t slash = library.rfind('/');
     if (slash == std::string_view::npos)
         return AddOnRegistry("");
-    return AddOnRegistry(std::string(library.substr(0, slash)) + "/sorvane/add-ons");
+    return AddOnRegistry(std::string(library.substr(0, slash)) + "/add-ons");
 }
 
 status_t AddOnRegistry::Find(const char* signature, std::string* path) const {

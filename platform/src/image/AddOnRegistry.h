@@ -19,8 +19,8 @@ public:
 
     explicit AddOnRegistry(std::string folder) : fFolder(std::move(folder)) {}
 
-    // The registry installed with the platform library: the folder
-    // sorvane/add-ons next to the library file, in the build tree as installed.
+    // The registry installed with the platform library: the folder add-ons
+    // next to the library file, in the build tree as installed.
     static AddOnRegistry Installed();
 
     const std::string& Folder() const { return fFolder; }

@@ -77,7 +77,7 @@ TEST(AddOnRegistry, InstalledRegistrySitsNextToThePlatformLibrary) {
     AddOnRegistry installed = AddOnRegistry::Installed();
     std::filesystem::path library(PLATFORM_LIBRARY);
     EXPECT_EQ(std::filesystem::weakly_canonical(installed.Folder()),
-              std::filesystem::weakly_canonical(library.parent_path() / "sorvane" / "add-ons"));
+              std::filesystem::weakly_canonical(library.parent_path() / "add-ons"));
     std::string path;
     ASSERT_EQ(installed.Find(kSignature, &path), B_OK);
     EXPECT_EQ(std::filesystem::path(path).filename(), TEST_ADD_ON_NAME);
