@@ -33,7 +33,11 @@ function(sorvane_install_desktop_files)
     add_custom_target(sorvane_icons ALL DEPENDS ${outputs})
     install(FILES ${icons}/sorvane.svg
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-    install(FILES ${CMAKE_SOURCE_DIR}/app/sorvane.desktop
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    install(CODE "
+        set(TEMPLATE \"${CMAKE_SOURCE_DIR}/app/sorvane.desktop.in\")
+        set(PROGRAM \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/sorvane\")
+        set(DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications\")
+        set(STAGE \"${CMAKE_BINARY_DIR}/desktop-entry\")
+        include(\"${CMAKE_SOURCE_DIR}/cmake/DesktopEntry.cmake\")")
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL sorvane_install_desktop_files)

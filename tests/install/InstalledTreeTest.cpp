@@ -99,8 +99,9 @@ TEST_F(InstalledTreeTest, TheDesktopEntryIsValidAndNamesTheProgram) {
     EXPECT_EQ(keys["GenericName"], "Hardware Monitor");
     EXPECT_EQ(keys["Comment"], "Processor load, temperatures, fans and voltages at a glance");
     EXPECT_EQ(keys["Icon"], "sorvane");
-    EXPECT_EQ(keys["Exec"], "sorvane");
-    EXPECT_TRUE(fs::is_regular_file(sPrefix / "bin" / keys["Exec"]));
+    // The installed program by its absolute path: a launcher's PATH need not
+    // hold the prefix's bin folder.
+    EXPECT_EQ(keys["Exec"], (sPrefix / "bin/sorvane").string());
 }
 
 } // namespace
