@@ -1,7 +1,7 @@
 # The application's attributes, kept in an object library so that their
 # section is linked into every executable that takes it, referenced or not.
 add_library(app_attributes OBJECT ${CMAKE_CURRENT_LIST_DIR}/AppAttributes.cpp)
-target_link_libraries(app_attributes PUBLIC platform)
+target_link_libraries(app_attributes PUBLIC platform PRIVATE sorvane_version)
 
 # The executable takes the attributes, and its icons and the desktop entry
 # are installed with it. The rules wait

@@ -1,6 +1,7 @@
 // The attributes stored with the sorvane executable.
 
 #include <AppAttributes.h>
+#include <SorvaneVersion.h>
 
 namespace {
 
@@ -69,13 +70,13 @@ constexpr const char* kSmallIcon[] = {
 constexpr app_attributes kAttributes = {
     .signature = "application/x-vnd.dravik-sorvane",
     .flags = B_SINGLE_LAUNCH,
-    .version = {.major = 2,
-                .middle = 1,
-                .minor = 2,
+    .version = {.major = SORVANE_VERSION_MAJOR,
+                .middle = SORVANE_VERSION_MIDDLE,
+                .minor = SORVANE_VERSION_MINOR,
                 .variety = B_APPV_FINAL,
                 .internal = 0,
-                .short_info = "2.1.2 by the Sorvane developers",
-                .long_info = "2.1.2 by the Sorvane developers"},
+                .short_info = SORVANE_VERSION " by the Sorvane developers",
+                .long_info = SORVANE_VERSION " by the Sorvane developers"},
     .largeIcon = {kPalette, kLargeIcon},
     .smallIcon = {kPalette, kSmallIcon},
     .supportedTypes = {},

@@ -40,6 +40,12 @@ set(SORVANE_TEST_ENVIRONMENT
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
     "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0")
 
+# The program's version, the project's, as a header (SorvaneVersion.h).
+configure_file(${CMAKE_CURRENT_LIST_DIR}/Version.h.in ${CMAKE_BINARY_DIR}/generated/SorvaneVersion.h
+               @ONLY)
+add_library(sorvane_version INTERFACE)
+target_include_directories(sorvane_version INTERFACE ${CMAKE_BINARY_DIR}/generated)
+
 # Adds every child folder of DIR that has a CMakeLists.txt, so that rooms and
 # test folders can be added without editing a shared list.
 macro(sorvane_add_subdirs dir)

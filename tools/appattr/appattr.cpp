@@ -4,6 +4,7 @@
 //   appattr FILE                   signature, flags, version, types, icons
 //   appattr --icon SIZE OUTPUT FILE  the icon SIZE pixels wide as PNG
 //   appattr --svg OUTPUT FILE        the 32 pixel icon as scalable SVG
+//   appattr --help                   the usage; --version the program's version
 //
 // SIZE is a multiple of 16 up to 256. The stored icons are pixel art, so a
 // larger size is one of them with every pixel an exact square block (the 32
@@ -13,6 +14,7 @@
 #include <AppFileInfo.h>
 #include <Message.h>
 #include <StatusText.h>
+#include <ToolOptions.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -293,6 +295,8 @@ bool ParseSize(const char* text, uint32* size) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (std::optional<int> status = AnswerToolOption(argc, argv, "appattr", kUsage))
+        return *status;
     if (argc == 2 && argv[1][0] != '-') {
         BAppFileInfo info(argv[1]);
         if (info.InitCheck() != B_OK)

@@ -5,6 +5,7 @@
 //   lm78 --readings   the values Mlm78 makes of one report
 //   lm78 --explain    which libsensors chip and input feeds each report line,
 //                     and why
+//   lm78 --help       the usage; --version the program's version
 //
 // When the device does not open, the message says whether the machine has no
 // sensor chip or which process holds the device.
@@ -12,6 +13,7 @@
 #include <File.h>
 #include <Mlm78.h>
 #include <StatusText.h>
+#include <ToolOptions.h>
 
 #include <cmath>
 #include <cstdio>
@@ -113,9 +115,13 @@ int PrintReadings() {
     return fflush(stdout) == 0 ? 0 : 1;
 }
 
+constexpr const char* kUsage = "usage: lm78 [--readings | --explain]\n";
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (std::optional<int> status = AnswerToolOption(argc, argv, "lm78", kUsage))
+        return *status;
     if (argc == 1)
         return Copy(kDevicePath, true);
     if (argc == 2 && strcmp(argv[1], "--readings") == 0)
@@ -128,6 +134,6 @@ int main(int argc, char** argv) {
             return Fail(kDevicePath, status);
         return Copy(kSourcesPath, false);
     }
-    fprintf(stderr, "usage: lm78 [--readings | --explain]\n");
+    fputs(kUsage, stderr);
     return 2;
 }

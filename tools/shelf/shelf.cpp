@@ -8,10 +8,13 @@
 //                     writes one of the Sorvane monitor)
 //   shelf --list      a line per replicant on the shelf: number, class and
 //                     the signature of the application that brings it back
+//   shelf --help      the usage; --version the program's version
 
 #include "ShelfFile.h"
 #include "ShelfLock.h"
 #include "ShelfWindow.h"
+
+#include <ToolOptions.h>
 
 #include <Application.h>
 #include <Archivable.h>
@@ -199,6 +202,8 @@ int Run() {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (std::optional<int> status = AnswerToolOption(argc, argv, "shelf", kUsage))
+        return *status;
     if (argc == 1)
         return Run();
     if (argc == 2 && strcmp(argv[1], "--list") == 0)
