@@ -46,6 +46,30 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/Version.h.in ${CMAKE_BINARY_DIR}/genera
 add_library(sorvane_version INTERFACE)
 target_include_directories(sorvane_version INTERFACE ${CMAKE_BINARY_DIR}/generated)
 
+# sorvane_gzip(SOURCE OUTPUT): a build rule that compresses SOURCE into
+# OUTPUT as Debian keeps its documentation, at the highest level and without
+# the name and time of the source.
+function(sorvane_gzip source output)
+    get_filename_component(folder ${output} DIRECTORY)
+    add_custom_command(OUTPUT ${output}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+        COMMAND sh -c "gzip -9n <\"$1\" >\"$2\"" sh ${source} ${output}
+        DEPENDS ${source}
+        VERBATIM)
+endfunction()
+
+# sorvane_add_man_page(PAGE): the roff page PAGE.in of this folder (name.1.in)
+# with the project's version filled in, compressed into share/man/man1 of the
+# build tree and installed there.
+function(sorvane_add_man_page page)
+    set(output ${CMAKE_BINARY_DIR}/${CMAKE_INSTALL_MANDIR}/man1/${page}.gz)
+    configure_file(${page}.in ${CMAKE_CURRENT_BINARY_DIR}/${page} @ONLY)
+    sorvane_gzip(${CMAKE_CURRENT_BINARY_DIR}/${page} ${output})
+    add_custom_target(man_${page} ALL DEPENDS ${output})
+    install(FILES ${output} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    set_property(GLOBAL APPEND PROPERTY SORVANE_MAN_PAGES ${output})
+endfunction()
+
 # Adds every child folder of DIR that has a CMakeLists.txt, so that rooms and
 # test folders can be added without editing a shared list.
 macro(sorvane_add_subdirs dir)

@@ -104,4 +104,14 @@ TEST_F(InstalledTreeTest, TheDesktopEntryIsValidAndNamesTheProgram) {
     EXPECT_EQ(keys["Exec"], (sPrefix / "bin/sorvane").string());
 }
 
+TEST_F(InstalledTreeTest, EveryProgramHasItsManualPage) {
+    int programs = 0;
+    for (const fs::directory_entry& program : fs::directory_iterator(sPrefix / "bin")) {
+        const std::string name = program.path().filename().string();
+        EXPECT_TRUE(fs::is_regular_file(sPrefix / "share/man/man1" / (name + ".1.gz"))) << name;
+        programs++;
+    }
+    EXPECT_EQ(programs, 4);
+}
+
 } // namespace
