@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# uninstall.sh CMAKE BUILD_DIR: installs the build tree into a prefix that
-# already holds others' files, checks that the install manifest lists every
-# path the install made, then runs the uninstall target and checks that it
-# removed exactly those: the others' files stay, and no link is left behind.
+# uninstall.sh CMAKE CPACK BUILD_DIR: installs the build tree into a prefix
+# that already holds others' files, checks that the install manifest lists
+# every path the install made and still does after a package is made from the
+# tree, then runs the uninstall target and checks that it removed exactly
+# those: the others' files stay, and no link is left behind.
 set -u
-cmake=$1 build=$2
+cmake=$1 cpack=$2 build=$3
 work=$(mktemp -d) || exit 1
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
@@ -32,6 +33,19 @@ manifest=$(sed "s|^$prefix/||" "$build/install_manifest.txt" | sort)
 if [ -z "$installed" ] || [ "$installed" != "$manifest" ]; then
     echo "the install made paths its manifest does not list, or the reverse:"
     diff <(echo "$installed") <(echo "$manifest")
+    bad=1
+fi
+
+# Making the package installs the tree elsewhere; the manifest stays this
+# install's.
+"$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1 || {
+    cat "$work/cpack.log"
+    exit 1
+}
+after=$(sed "s|^$prefix/||" "$build/install_manifest.txt" | sort)
+if [ "$after" != "$manifest" ]; then
+    echo "making the package changed the install manifest:"
+    diff <(echo "$manifest") <(echo "$after")
     bad=1
 fi
 
