@@ -96,7 +96,7 @@ TEST_F(AppattrTest, BadArgumentsGiveTheUsageAndStatusTwo) {
         "--svg out.svg " APP_SAMPLE " " APP_SAMPLE,
         "--size 16 out.png " APP_SAMPLE,
         "-v " APP_SAMPLE,
-        "--help",
+        "--help " APP_SAMPLE, // --help takes nothing after it
         APP_SAMPLE " " APP_SAMPLE,
     };
     for (const char* arguments : cases) {
