@@ -330,7 +330,8 @@ bool BApplication::QuitRequested() {
         allAgreed = answer.get() && allAgreed;
     if (!allAgreed)
         return false;
-    // Let the windows finish closing before the application goes.
+    // Let the windows finish closing before the application goes, those that
+    // were closing already too.
     BPrivate::WaitUntilGone(asked);
     return true;
 }

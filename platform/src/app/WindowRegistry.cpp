@@ -60,7 +60,8 @@ void WaitUntilGone(const std::vector<uint64>& serials) {
     std::unique_lock<std::mutex> guard(sLock);
     sChanged.wait(guard, [&serials] {
         return std::none_of(sWindows.begin(), sWindows.end(), [&serials](const Registration& r) {
-            return std::find(serials.begin(), serials.end(), r.serial) != serials.end();
+            return r.withdrawn ||
+                   std::find(serials.begin(), serials.end(), r.serial) != serials.end();
         });
     });
 }

@@ -25,7 +25,9 @@ void WithdrawWindow(BLooper* window);
 void UnregisterWindow(BLooper* window);
 void ForEachWindow(const std::function<void(BLooper* window, uint64 serial)>& visit);
 int32 CountWindows();
-// Blocks until none of the given registrations remains, withdrawn or not.
+// Blocks until none of the given registrations remains, withdrawn or not,
+// nor any window that was already withdrawn: one being destroyed is still
+// running its views' code.
 void WaitUntilGone(const std::vector<uint64>& serials);
 
 } // namespace BPrivate

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -122,6 +123,39 @@ TEST_F(ApplicationTest, RunReturnsOnlyOnceTheWindowsViewsAreDestroyed) {
     app.PostMessage(B_QUIT_REQUESTED);
     EXPECT_TRUE(RunsToQuit(app));
     EXPECT_TRUE(destroyed) << "Run returned while the window was still being destroyed";
+}
+
+// A view that asks the application to quit while its window is being
+// destroyed, as a window that closes on its own and then quits the
+// application does (a shelf's): the window is no longer one to ask.
+class QuitsTheApplicationAsItGoes : public BView {
+public:
+    explicit QuitsTheApplicationAsItGoes(std::shared_ptr<std::atomic<bool>> destroyed)
+        : BView(BRect(0, 0, 9, 9), "quitting", B_FOLLOW_NONE, 0), fDestroyed(std::move(destroyed)) {
+    }
+    ~QuitsTheApplicationAsItGoes() override {
+        be_app->PostMessage(B_QUIT_REQUESTED);
+        std::this_thread::sleep_for(100ms);
+        *fDestroyed = true;
+    }
+
+private:
+    std::shared_ptr<std::atomic<bool>> fDestroyed;
+};
+
+TEST_F(ApplicationTest, RunWaitsForAWindowThatIsAlreadyClosing) {
+    BApplication app("application/x-vnd.test-app");
+    auto destroyed = std::make_shared<std::atomic<bool>>(false);
+    auto* window = new BWindow(BRect(10, 10, 109, 109), "closing", B_TITLED_WINDOW_LOOK,
+                               B_NORMAL_WINDOW_FEEL, 0);
+    window->AddChild(new QuitsTheApplicationAsItGoes(destroyed));
+    window->Show();
+    window->PostMessage(B_QUIT_REQUESTED);
+    EXPECT_TRUE(RunsToQuit(app));
+    EXPECT_TRUE(*destroyed) << "Run returned while the window was still being destroyed";
+    // Whatever the outcome, the window is gone before the application is.
+    while (BPrivate::CountWindows() > 0 || !*destroyed)
+        std::this_thread::sleep_for(1ms);
 }
 
 TEST_F(ApplicationTest, AWindowThatRefusesKeepsTheApplicationRunning) {
