@@ -84,6 +84,10 @@ while IFS= read -r -d '' f; do
     readelf -h "$f" >/dev/null 2>&1 || continue
     readelf -S "$f" | grep -qE '\.(symtab|debug_info)' && fail "${f#"$root"} is not stripped"
 done < <(find "$root" -type f -print0)
+# Stripping keeps the attributes stored with the executable.
+attributes=$(env -u LD_LIBRARY_PATH "$root/usr/bin/appattr" "$root/usr/bin/sorvane" 2>&1)
+grep -qxF "version: $version final 0" <<<"$attributes" ||
+    fail "the unpacked sorvane's attributes: $attributes"
 grep -qxF "Exec=/usr/bin/sorvane" "$root/usr/share/applications/sorvane.desktop" ||
     fail "the desktop entry's $(grep '^Exec=' "$root/usr/share/applications/sorvane.desktop")"
 missing=$(env -u LD_LIBRARY_PATH ldd "$root/usr/bin/sorvane" | grep 'not found')
