@@ -10,7 +10,7 @@ packages=(
     libx11-dev libxrandr-dev libxext-dev libpixman-1-dev
     libsensors-dev
     xvfb openbox xdotool x11-utils x11-xserver-utils x11-apps imagemagick
-    weston xwayland sway desktop-file-utils libglib2.0-bin
+    weston xwayland sway desktop-file-utils libglib2.0-bin systemd
     dpkg-dev fakeroot file lintian man-db groff-base bsdextrautils
 )
 
