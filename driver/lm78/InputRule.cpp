@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <sensors/sensors.h>
 #include <string>
+#include <strings.h>
 
 namespace BPrivate::Lm78 {
 
@@ -71,16 +70,17 @@ const ChipKind kChipKinds[] = {
     {"ucsi_source_psy*", ChipRole::kNotUsed, {}, false},
 };
 
-bool Matches(const char* name, const char* pattern) {
+// Without regard to case, as node_exporter serves driver names in lower case.
+bool Matches(const std::string& name, const char* pattern) {
     size_t length = strlen(pattern);
     if (length > 0 && pattern[length - 1] == '*')
-        return strncmp(name, pattern, length - 1) == 0;
-    return strcmp(name, pattern) == 0;
+        return strncasecmp(name.c_str(), pattern, length - 1) == 0;
+    return strcasecmp(name.c_str(), pattern) == 0;
 }
 
-const ChipKind* KindOf(const sensors_chip_name* chip) {
+const ChipKind* KindOf(const HwmonChip& chip) {
     for (const ChipKind& kind : kChipKinds) {
-        if (Matches(chip->prefix, kind.pattern))
+        if (Matches(chip.driver, kind.pattern))
             return &kind;
     }
     return nullptr;
@@ -92,12 +92,12 @@ int RoleRank(ChipRole role) {
 }
 
 // Lower case with spaces left out, as sensors.conf files and drivers spell
-// the same label in several ways.
-void Normalise(const char* label, char* normal, size_t size) {
+// the same label in several ways; as much as fits in size bytes.
+void Normalise(const std::string& label, char* normal, size_t size) {
     size_t length = 0;
-    for (const char* c = label; *c != '\0' && length + 1 < size; c++) {
-        if (*c != ' ')
-            normal[length++] = static_cast<char>(tolower(static_cast<unsigned char>(*c)));
+    for (size_t i = 0; i < label.size() && label[i] != '\0' && length + 1 < size; i++) {
+        if (label[i] != ' ')
+            normal[length++] = static_cast<char>(tolower(static_cast<unsigned char>(label[i])));
     }
     normal[length] = '\0';
 }
@@ -106,55 +106,46 @@ bool StartsWith(const char* text, const char* prefix) {
     return strncmp(text, prefix, strlen(prefix)) == 0;
 }
 
-// The label libsensors gives a feature, normalised; empty when the driver and
-// sensors.conf give none, as libsensors then answers with the feature's name.
-void LabelOf(const sensors_chip_name* chip, const sensors_feature* feature, char* normal,
-             size_t size) {
-    normal[0] = '\0';
-    char* label = sensors_get_label(chip, feature);
-    if (label != nullptr && strcmp(label, feature->name) != 0)
-        Normalise(label, normal, size);
-    free(label);
-}
-
-struct Chip {
-    const sensors_chip_name* chip;
+// A chip as the rule asks it: its inputs in the order of their channels.
+struct RankedChip {
+    const HwmonChip* chip;
     ChipRole role;
     const ChipKind* kind;
-    char name[64];
+    std::vector<const HwmonInput*> inputs;
 };
 
-// Every detected chip, in the order the rule asks them.
-constexpr int kMaxChips = 64;
-
-int SortedChips(Chip (&chips)[kMaxChips]) {
-    int count = 0;
-    int index = 0;
-    while (const sensors_chip_name* chip = sensors_get_detected_chips(nullptr, &index)) {
-        if (count == kMaxChips)
-            break;
-        Chip& entry = chips[count++];
-        entry.chip = chip;
-        entry.kind = KindOf(chip);
-        entry.role = RoleOf(chip);
-        ChipName(chip, entry.name, sizeof(entry.name));
+// Every chip, in the order the rule asks them.
+std::vector<RankedChip> RankedChips(const std::vector<HwmonChip>& chips) {
+    std::vector<RankedChip> ranked;
+    ranked.reserve(chips.size());
+    for (const HwmonChip& chip : chips) {
+        RankedChip entry = {&chip, RoleOf(chip), KindOf(chip), {}};
+        for (const HwmonInput& input : chip.inputs)
+            entry.inputs.push_back(&input);
+        std::stable_sort(
+            entry.inputs.begin(), entry.inputs.end(), [](const HwmonInput* a, const HwmonInput* b) {
+                return a->kind != b->kind ? a->kind < b->kind : a->channel < b->channel;
+            });
+        ranked.push_back(std::move(entry));
     }
-    std::stable_sort(chips, chips + count, [](const Chip& a, const Chip& b) {
+    std::stable_sort(ranked.begin(), ranked.end(), [](const RankedChip& a, const RankedChip& b) {
         if (a.role != b.role)
             return RoleRank(a.role) < RoleRank(b.role);
-        return strcmp(a.name, b.name) < 0;
+        if (a.chip->driver != b.chip->driver)
+            return a.chip->driver < b.chip->driver;
+        return DeviceBefore(a.chip->device, b.chip->device);
     });
-    return count;
+    return ranked;
 }
 
-bool Reads(const sensors_chip_name* chip, const sensors_subfeature* input, double* value) {
-    return input != nullptr && sensors_get_value(chip, input->number, value) == 0;
+bool Reads(const HwmonInput& input, double* value) {
+    return input.read && input.read(value);
 }
 
 // A temperature input that reads, and reads like a connected sensor.
-bool Connected(const sensors_chip_name* chip, const sensors_subfeature* input) {
+bool Connected(const HwmonInput& input) {
     double degrees;
-    return Reads(chip, input, &degrees) && degrees > 0 && degrees <= 125;
+    return Reads(input, &degrees) && degrees > 0 && degrees <= 125;
 }
 
 // Where a board temperature stands among the board chip's inputs.
@@ -201,11 +192,8 @@ int VoltageLineOfLabel(const char* label) {
 }
 
 // The line an unlabelled channel of the LM78 family is by its number.
-int ChannelLine(const sensors_feature* feature, const char* label) {
-    int channel;
-    if (label[0] != '\0' || sscanf(feature->name, "in%d", &channel) != 1)
-        return -1;
-    return channel;
+int ChannelLine(const HwmonInput& input, const char* label) {
+    return label[0] == '\0' ? input.channel : -1;
 }
 
 bool FitsRegister(int line, double volts) {
@@ -217,28 +205,26 @@ bool FitsRegister(int line, double volts) {
 // at inputs once one line has one.
 class Chooser {
 public:
-    Chooser(ChosenInput (&lines)[kReportLines], bool firstOnly)
-        : fLines(lines), fFirstOnly(firstOnly) {
+    Chooser(const std::vector<HwmonChip>& chips, ChosenInput (&lines)[kReportLines], bool firstOnly)
+        : fLines(lines), fFirstOnly(firstOnly), fChips(RankedChips(chips)) {
         for (ChosenInput& line : fLines)
             line = ChosenInput{};
-        fCount = SortedChips(fChips);
     }
 
     bool AnyGiven() const { return fAnyGiven; }
 
     void Temperatures() {
         bool processorRead = false;
-        for (int i = 0; i < fCount; i++) {
-            const Chip& chip = fChips[i];
+        for (const RankedChip& chip : fChips) {
             if (chip.role == ChipRole::kProcessor)
                 processorRead |= ProcessorTemperature(chip, "the processor");
         }
-        for (int i = 0; i < fCount && !processorRead; i++) {
+        for (size_t i = 0; i < fChips.size() && !processorRead; i++) {
             if (fChips[i].role == ChipRole::kProcessorFallback)
                 processorRead = ProcessorTemperature(fChips[i], "the ACPI thermal zone");
         }
-        for (int i = 0; i < fCount; i++) {
-            if (FeedsTheBoard(fChips[i].role) && BoardTemperatures(fChips[i]))
+        for (const RankedChip& chip : fChips) {
+            if (FeedsTheBoard(chip.role) && BoardTemperatures(chip))
                 return;
         }
     }
@@ -246,19 +232,17 @@ public:
     void Fans() {
         // Two passes keep the headers that turn ahead of those that do not.
         for (bool turning : {true, false}) {
-            for (int i = 0; i < fCount; i++) {
-                if (!FeedsTheBoard(fChips[i].role))
+            for (const RankedChip& chip : fChips) {
+                if (!FeedsTheBoard(chip.role))
                     continue;
-                ForEachInput(fChips[i], SENSORS_FEATURE_FAN,
-                             [&](const sensors_feature* feature, const sensors_subfeature* input,
-                                 const char* label) {
+                ForEachInput(chip, InputKind::kFan,
+                             [&](const HwmonInput& input, const char* label) {
                                  double rpm;
-                                 if (!Reads(fChips[i].chip, input, &rpm))
+                                 if (!Reads(input, &rpm))
                                      return;
                                  bool turns = rpm > 0 || label[0] != '\0';
                                  if (turns == turning)
-                                     Give(FreeLine(kFirstFanLine, kFanLines), fChips[i], feature,
-                                          input,
+                                     Give(FreeLine(kFirstFanLine, kFanLines), chip, input,
                                           turning ? "a fan of the board"
                                                   : "a fan header of the board that stands still");
                              });
@@ -270,45 +254,36 @@ public:
         // Labels first, so that a rail sensors.conf names wins its line over
         // a channel that is that line only by its number.
         for (bool byLabel : {true, false}) {
-            for (int i = 0; i < fCount; i++) {
-                const Chip& chip = fChips[i];
+            for (const RankedChip& chip : fChips) {
                 if (!FeedsTheBoard(chip.role) ||
                     (!byLabel && (chip.kind == nullptr || !chip.kind->lm78Channels)))
                     continue;
-                ForEachInput(chip, SENSORS_FEATURE_IN,
-                             [&](const sensors_feature* feature, const sensors_subfeature* input,
-                                 const char* label) {
-                                 int line = byLabel ? VoltageLineOfLabel(label)
-                                                    : ChannelLine(feature, label);
-                                 double volts;
-                                 if (line < 0 || line >= kVoltageLines ||
-                                     fLines[line].chip != nullptr ||
-                                     !Reads(chip.chip, input, &volts) || !FitsRegister(line, volts))
-                                     return;
-                                 Give(line, chip, feature, input,
-                                      byLabel ? "the rail its label names"
-                                              : "the LM78's own channel for this line");
-                             });
+                ForEachInput(
+                    chip, InputKind::kVoltage, [&](const HwmonInput& input, const char* label) {
+                        int line = byLabel ? VoltageLineOfLabel(label) : ChannelLine(input, label);
+                        double volts;
+                        if (line < 0 || line >= kVoltageLines || fLines[line].chip != nullptr ||
+                            !Reads(input, &volts) || !FitsRegister(line, volts))
+                            return;
+                        Give(line, chip, input,
+                             byLabel ? "the rail its label names"
+                                     : "the LM78's own channel for this line");
+                    });
             }
         }
     }
 
 private:
     template <typename Visit>
-    void ForEachInput(const Chip& chip, sensors_feature_type type, Visit visit) {
-        int index = 0;
-        while (!(fFirstOnly && fAnyGiven)) {
-            const sensors_feature* feature = sensors_get_features(chip.chip, &index);
-            if (feature == nullptr)
+    void ForEachInput(const RankedChip& chip, InputKind kind, Visit visit) {
+        for (const HwmonInput* input : chip.inputs) {
+            if (fFirstOnly && fAnyGiven)
                 return;
-            if (feature->type != type)
-                continue;
-            const sensors_subfeature* input = InputOf(chip.chip, feature);
-            if (input == nullptr)
+            if (input->kind != kind)
                 continue;
             char label[64];
-            LabelOf(chip.chip, feature, label, sizeof(label));
-            visit(feature, input, label);
+            Normalise(input->label, label, sizeof(label));
+            visit(*input, label);
         }
     }
 
@@ -330,26 +305,23 @@ private:
         return -1;
     }
 
-    void Give(int line, const Chip& chip, const sensors_feature* feature,
-              const sensors_subfeature* input, const char* reason) {
+    void Give(int line, const RankedChip& chip, const HwmonInput& input, const char* reason) {
         if (line < 0)
             return;
-        fLines[line] = {chip.chip, feature, input, reason};
+        fLines[line] = {chip.chip, &input, reason};
         fAnyGiven = true;
     }
 
     // The chip's one reading of the whole processor, if it has a connected one.
-    bool ProcessorTemperature(const Chip& chip, const char* reason) {
-        const sensors_feature* best = nullptr;
-        const sensors_subfeature* bestInput = nullptr;
+    bool ProcessorTemperature(const RankedChip& chip, const char* reason) {
+        const HwmonInput* best = nullptr;
         int bestRank = 3;
-        ForEachInput(chip, SENSORS_FEATURE_TEMP,
-                     [&](const sensors_feature* feature, const sensors_subfeature* input,
-                         const char* label) {
-                         if (!Connected(chip.chip, input))
+        ForEachInput(chip, InputKind::kTemperature,
+                     [&](const HwmonInput& input, const char* label) {
+                         if (!Connected(input))
                              return;
-                         // A processor without a whole-package sensor (a
-                         // Core 2's coretemp has cores only) gives its first.
+                         // A processor without a whole-package sensor (a Core 2's coretemp
+                         // has cores only) gives its first.
                          int rank = 2;
                          for (int p = 0; p < 2 && chip.kind != nullptr; p++) {
                              if (chip.kind->package[p] != nullptr &&
@@ -358,33 +330,30 @@ private:
                          }
                          if (rank >= bestRank)
                              return;
-                         best = feature;
-                         bestInput = input;
+                         best = &input;
                          bestRank = rank;
                      });
         if (best == nullptr)
             return false;
-        Give(FreeTemperatureLine(), chip, best, bestInput, reason);
+        Give(FreeTemperatureLine(), chip, *best, reason);
         return true;
     }
 
     // The board chip's connected temperatures by rank; false when it has none.
-    bool BoardTemperatures(const Chip& chip) {
+    bool BoardTemperatures(const RankedChip& chip) {
         bool any = false;
         for (int rank = 0; rank <= 4; rank++) {
-            ForEachInput(chip, SENSORS_FEATURE_TEMP,
-                         [&](const sensors_feature* feature, const sensors_subfeature* input,
-                             const char* label) {
-                             if (BoardTemperatureRank(chip.role, label) != rank ||
-                                 !Connected(chip.chip, input))
-                                 return;
-                             any = true;
-                             static const char* const kReasons[] = {
-                                 "the board's own temperature", "the board's processor socket",
-                                 "another board temperature", "an auxiliary board input",
-                                 "the board's copy of the processor's reading"};
-                             Give(FreeTemperatureLine(), chip, feature, input, kReasons[rank]);
-                         });
+            ForEachInput(
+                chip, InputKind::kTemperature, [&](const HwmonInput& input, const char* label) {
+                    if (BoardTemperatureRank(chip.role, label) != rank || !Connected(input))
+                        return;
+                    any = true;
+                    static const char* const kReasons[] = {
+                        "the board's own temperature", "the board's processor socket",
+                        "another board temperature", "an auxiliary board input",
+                        "the board's copy of the processor's reading"};
+                    Give(FreeTemperatureLine(), chip, input, kReasons[rank]);
+                });
         }
         return any;
     }
@@ -392,14 +361,20 @@ private:
     ChosenInput (&fLines)[kReportLines];
     const bool fFirstOnly;
     bool fAnyGiven = false;
-    Chip fChips[kMaxChips];
-    int fCount = 0;
+    const std::vector<RankedChip> fChips;
 };
 
-} // namespace
+bool RunRule(const std::vector<HwmonChip>& chips, ChosenInput (&lines)[kReportLines],
+             bool firstOnly) {
+    Chooser chooser(chips, lines, firstOnly);
+    chooser.Temperatures();
+    chooser.Fans();
+    chooser.Voltages();
+    return chooser.AnyGiven();
+}
 
 // What --explain says a chip is.
-static const char* RoleText(ChipRole role) {
+const char* RoleText(ChipRole role) {
     switch (role) {
     case ChipRole::kProcessor:
         return "the processor";
@@ -417,59 +392,58 @@ static const char* RoleText(ChipRole role) {
     return "not used (graphics, battery, drive, wifi or power meter)";
 }
 
-void DescribeChips(std::string& text) {
-    Chip chips[kMaxChips];
-    const int count = SortedChips(chips);
-    for (int i = 0; i < count; i++)
-        text += std::string("chip: ") + chips[i].name + ", " + RoleText(chips[i].role) + "\n";
+} // namespace
+
+void ChooseInputs(const std::vector<HwmonChip>& chips, ChosenInput (&lines)[kReportLines]) {
+    RunRule(chips, lines, false);
 }
 
-void ChipName(const sensors_chip_name* chip, char* name, size_t size) {
-    if (sensors_snprintf_chip_name(name, size, chip) < 0)
-        snprintf(name, size, "%s", chip->prefix);
+bool ChoosesAnyInput(const std::vector<HwmonChip>& chips) {
+    ChosenInput lines[kReportLines];
+    return RunRule(chips, lines, true);
 }
 
-const sensors_subfeature* InputOf(const sensors_chip_name* chip, const sensors_feature* feature) {
-    switch (feature->type) {
-    case SENSORS_FEATURE_IN:
-        return sensors_get_subfeature(chip, feature, SENSORS_SUBFEATURE_IN_INPUT);
-    case SENSORS_FEATURE_FAN:
-        return sensors_get_subfeature(chip, feature, SENSORS_SUBFEATURE_FAN_INPUT);
-    case SENSORS_FEATURE_TEMP:
-        return sensors_get_subfeature(chip, feature, SENSORS_SUBFEATURE_TEMP_INPUT);
-    default:
-        return nullptr;
-    }
+void DescribeChips(const std::vector<HwmonChip>& chips, std::string& text) {
+    for (const RankedChip& chip : RankedChips(chips))
+        text += "chip: " + chip.chip->name + ", " + RoleText(chip.role) + "\n";
 }
 
 bool FeedsTheBoard(ChipRole role) {
     return role == ChipRole::kSuperIo || role == ChipRole::kController || role == ChipRole::kBoard;
 }
 
-ChipRole RoleOf(const sensors_chip_name* chip) {
+ChipRole RoleOf(const HwmonChip& chip) {
     const ChipKind* kind = KindOf(chip);
     return kind != nullptr ? kind->role : ChipRole::kBoard;
 }
 
-namespace {
-
-bool RunRule(ChosenInput (&lines)[kReportLines], bool firstOnly) {
-    Chooser chooser(lines, firstOnly);
-    chooser.Temperatures();
-    chooser.Fans();
-    chooser.Voltages();
-    return chooser.AnyGiven();
+void FormatChipLine(const ChosenInput (&lines)[kReportLines], char* line, size_t size) {
+    const HwmonChip* chip = nullptr;
+    for (const ChosenInput& chosen : lines) {
+        if (chosen.chip == nullptr)
+            continue;
+        if (FeedsTheBoard(RoleOf(*chosen.chip))) {
+            chip = chosen.chip;
+            break;
+        }
+        if (chip == nullptr)
+            chip = chosen.chip;
+    }
+    static const char* const kNamedChips[] = {"w83781d", "w83782d", "w83783s"};
+    for (const char* named : kNamedChips) {
+        if (chip != nullptr && chip->driver == named) {
+            snprintf(line, size, "%s", named);
+            return;
+        }
+    }
+    snprintf(line, size, "lm78 %d", chip != nullptr ? chip->address : 0);
 }
 
-} // namespace
-
-void ChooseInputs(ChosenInput (&lines)[kReportLines]) {
-    RunRule(lines, false);
-}
-
-bool ChoosesAnyInput() {
-    ChosenInput lines[kReportLines];
-    return RunRule(lines, true);
+void Measure(const ChosenInput (&lines)[kReportLines], Measurements& measurements) {
+    for (int line = 0; line < kReportLines; line++) {
+        measurements.present[line] =
+            lines[line].input != nullptr && Reads(*lines[line].input, &measurements.value[line]);
+    }
 }
 
 } // namespace BPrivate::Lm78

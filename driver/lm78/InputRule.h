@@ -1,13 +1,12 @@
 #ifndef LM78_INPUT_RULE_H
 #define LM78_INPUT_RULE_H
 
+#include "HwmonChip.h"
 #include "Registers.h"
 
+#include <cstddef>
 #include <string>
-
-struct sensors_chip_name;
-struct sensors_feature;
-struct sensors_subfeature;
+#include <vector>
 
 namespace BPrivate::Lm78 {
 
@@ -23,9 +22,8 @@ enum class ChipRole {
 
 // One input the rule gave a line, and the step of the rule that gave it.
 struct ChosenInput {
-    const sensors_chip_name* chip;
-    const sensors_feature* feature;
-    const sensors_subfeature* input;
+    const HwmonChip* chip;
+    const HwmonInput* input;
     const char* reason;
 };
 
@@ -51,33 +49,35 @@ struct ChosenInput {
 // - A temperature at or below 0 or above 125 degrees is not connected; an
 //   input sensors.conf ignores is never seen. Graphics chips, batteries,
 //   drives, wifi chips and power meters feed no line.
-// - Among chips of one role the order is their name's (bus and address),
-//   never the hwmon number.
+// - Among chips of one role the order is their driver's name, then among
+//   chips of one driver their device's (DeviceBefore), never the hwmon number.
 //
-// Lines no input fits keep a null chip: the machine has no such input.
-void ChooseInputs(ChosenInput (&lines)[kReportLines]);
+// Lines no input fits keep a null chip: the machine has no such input. The
+// chosen inputs point into chips.
+void ChooseInputs(const std::vector<HwmonChip>& chips, ChosenInput (&lines)[kReportLines]);
 
 // Whether the rule gives any line an input, found by running the rule only
 // until it gives the first.
-bool ChoosesAnyInput();
+bool ChoosesAnyInput(const std::vector<HwmonChip>& chips);
 
-// Appends a line "chip: NAME, ROLE" for each detected chip, in the order the
-// rule asks them.
-void DescribeChips(std::string& text);
+// Appends a line "chip: NAME, ROLE" for each chip, in the order the rule asks
+// them.
+void DescribeChips(const std::vector<HwmonChip>& chips, std::string& text);
 
-// The role of a detected chip.
-ChipRole RoleOf(const sensors_chip_name* chip);
+// The role of a chip, by its driver's name.
+ChipRole RoleOf(const HwmonChip& chip);
 // Whether chips of the role are the board's, whose fans, voltages and board
 // temperatures the report shows.
 bool FeedsTheBoard(ChipRole role);
 
-// The chip's full name ("nct6775-isa-0290"), by which it is found again after
-// a new scan; its driver's name when libsensors cannot print it.
-void ChipName(const sensors_chip_name* chip, char* name, size_t size);
+// The report's first line for the chosen inputs: the chip's own name for the
+// Winbond parts the reader knows, otherwise "lm78" and the chip's address, of
+// the board's chip that feeds a line, else of the first chip that feeds one.
+void FormatChipLine(const ChosenInput (&lines)[kReportLines], char* line, size_t size);
 
-// The subfeature that reads a voltage, fan or temperature feature's value, or
-// NULL for a feature of another kind or without one.
-const sensors_subfeature* InputOf(const sensors_chip_name* chip, const sensors_feature* feature);
+// Reads the chosen inputs' values now; a line without an input, or whose
+// input does not read, is not present.
+void Measure(const ChosenInput (&lines)[kReportLines], Measurements& measurements);
 
 } // namespace BPrivate::Lm78
 

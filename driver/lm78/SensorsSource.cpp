@@ -3,6 +3,7 @@
 #include "InputRule.h"
 #include "storage/Syscall.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -63,76 +64,118 @@ bool RescanLibrary() {
     return sLibraryReady;
 }
 
-void CopyText(char* target, size_t size, const char* text) {
-    snprintf(target, size, "%s", text != nullptr ? text : "");
+// The chip's full name ("nct6775-isa-0290"), by which it is found again after
+// a new scan; its driver's name when libsensors cannot print it.
+std::string ChipName(const sensors_chip_name* chip) {
+    char name[256];
+    if (sensors_snprintf_chip_name(name, sizeof(name), chip) < 0)
+        return chip->prefix;
+    return name;
+}
+
+// The chip's device as the kernel's sysfs path, links resolved: the target of
+// the hwmon folder's device link, or the folder itself where a driver of the
+// old kind keeps its files in its device's folder; empty when it has none.
+std::string DevicePath(const sensors_chip_name* chip) {
+    if (chip->path == nullptr)
+        return std::string();
+    char resolved[PATH_MAX];
+    if (realpath((std::string(chip->path) + "/device").c_str(), resolved) != nullptr)
+        return resolved;
+    if (realpath(chip->path, resolved) == nullptr)
+        return std::string();
+    const char* base = strrchr(resolved, '/');
+    return base != nullptr && strncmp(base + 1, "hwmon", 5) != 0 ? resolved : std::string();
+}
+
+// The kind of a feature the rule reads and its input subfeature; false for a
+// feature of another kind or without an input.
+bool InputOf(const sensors_chip_name* chip, const sensors_feature* feature, InputKind* kind,
+             const sensors_subfeature** input) {
+    sensors_subfeature_type type;
+    switch (feature->type) {
+    case SENSORS_FEATURE_IN:
+        *kind = InputKind::kVoltage;
+        type = SENSORS_SUBFEATURE_IN_INPUT;
+        break;
+    case SENSORS_FEATURE_FAN:
+        *kind = InputKind::kFan;
+        type = SENSORS_SUBFEATURE_FAN_INPUT;
+        break;
+    case SENSORS_FEATURE_TEMP:
+        *kind = InputKind::kTemperature;
+        type = SENSORS_SUBFEATURE_TEMP_INPUT;
+        break;
+    default:
+        return false;
+    }
+    *input = sensors_get_subfeature(chip, feature, type);
+    return *input != nullptr;
+}
+
+// The label libsensors gives a feature; empty when the driver and
+// sensors.conf give none, as libsensors then answers with the feature's name.
+std::string LabelOf(const sensors_chip_name* chip, const sensors_feature* feature) {
+    std::string label;
+    char* text = sensors_get_label(chip, feature);
+    if (text != nullptr && strcmp(text, feature->name) != 0)
+        label = text;
+    free(text);
+    return label;
+}
+
+// Every chip libsensors detects, with the inputs the rule reads.
+std::vector<HwmonChip> DetectedChips() {
+    std::vector<HwmonChip> chips;
+    int index = 0;
+    while (const sensors_chip_name* chip = sensors_get_detected_chips(nullptr, &index)) {
+        HwmonChip entry = {chip->prefix,
+                           ChipName(chip),
+                           DeviceKey(DevicePath(chip), chip->prefix),
+                           chip->addr,
+                           {}};
+        int featureIndex = 0;
+        while (const sensors_feature* feature = sensors_get_features(chip, &featureIndex)) {
+            InputKind kind;
+            const sensors_subfeature* input;
+            int channel;
+            if (!InputOf(chip, feature, &kind, &input) ||
+                sscanf(feature->name, "%*[a-z]%d", &channel) != 1)
+                continue;
+            const int number = input->number;
+            entry.inputs.push_back(
+                {kind, channel, LabelOf(chip, feature), [chip, number](double* value) {
+                     return sensors_get_value(chip, number, value) == 0;
+                 }});
+        }
+        chips.push_back(std::move(entry));
+    }
+    return chips;
 }
 
 // The chip by its full name; after a bus was numbered anew, the only chip of
 // the same driver.
-const sensors_chip_name* FindChip(const char* name) {
-    const sensors_chip_name* samePrefix = nullptr;
-    int prefixMatches = 0;
-    char detected[64];
-    int index = 0;
-    while (const sensors_chip_name* chip = sensors_get_detected_chips(nullptr, &index)) {
-        ChipName(chip, detected, sizeof(detected));
-        if (strcmp(detected, name) == 0)
-            return chip;
-        size_t prefixLength = strlen(chip->prefix);
-        if (strncmp(name, chip->prefix, prefixLength) == 0 && name[prefixLength] == '-') {
-            samePrefix = chip;
-            prefixMatches++;
+const HwmonChip* FindChip(const std::vector<HwmonChip>& chips, const std::string& name,
+                          const std::string& driver) {
+    const HwmonChip* sameDriver = nullptr;
+    int driverMatches = 0;
+    for (const HwmonChip& chip : chips) {
+        if (chip.name == name)
+            return &chip;
+        if (chip.driver == driver) {
+            sameDriver = &chip;
+            driverMatches++;
         }
     }
-    return prefixMatches == 1 ? samePrefix : nullptr;
+    return driverMatches == 1 ? sameDriver : nullptr;
 }
 
-// The input subfeature of the feature named name, or -1.
-int FindInput(const sensors_chip_name* chip, const char* name) {
-    int index = 0;
-    while (const sensors_feature* feature = sensors_get_features(chip, &index)) {
-        if (strcmp(feature->name, name) != 0)
-            continue;
-        const sensors_subfeature* input = InputOf(chip, feature);
-        return input != nullptr ? input->number : -1;
+const HwmonInput* FindInput(const HwmonChip& chip, InputKind kind, int channel) {
+    for (const HwmonInput& input : chip.inputs) {
+        if (input.kind == kind && input.channel == channel)
+            return &input;
     }
-    return -1;
-}
-
-// The chip line the report begins with: the chip's own name for the Winbond
-// parts the reader knows, otherwise "lm78" and the chip's address.
-void FormatChipLine(const sensors_chip_name* chip, char* line, size_t size) {
-    static const char* const kNamedChips[] = {"w83781d", "w83782d", "w83783s"};
-    for (const char* named : kNamedChips) {
-        if (strcmp(chip->prefix, named) == 0) {
-            CopyText(line, size, named);
-            return;
-        }
-    }
-    snprintf(line, size, "lm78 %d", chip->addr);
-}
-
-// The chip the chip line names: the board's chip that feeds a line, else the
-// first chip that feeds one.
-const sensors_chip_name* ReportChip(const ChosenInput (&lines)[kReportLines]) {
-    const sensors_chip_name* first = nullptr;
-    for (const ChosenInput& line : lines) {
-        if (line.chip == nullptr)
-            continue;
-        if (FeedsTheBoard(RoleOf(line.chip)))
-            return line.chip;
-        if (first == nullptr)
-            first = line.chip;
-    }
-    return first;
-}
-
-bool AnyChosen(const ChosenInput (&lines)[kReportLines]) {
-    for (const ChosenInput& line : lines) {
-        if (line.chip != nullptr)
-            return true;
-    }
-    return false;
+    return nullptr;
 }
 
 } // namespace
@@ -141,7 +184,7 @@ bool SensorsSource::ChipPresent() {
     std::lock_guard<std::recursive_mutex> guard(sLibraryLock);
     if (!AcquireLibrary())
         return false;
-    const bool present = ChoosesAnyInput();
+    const bool present = ChoosesAnyInput(DetectedChips());
     ReleaseLibrary();
     return present;
 }
@@ -160,53 +203,54 @@ status_t SensorsSource::Open(std::unique_ptr<ReportSource>* source) {
 
 SensorsSource::~SensorsSource() {
     std::lock_guard<std::recursive_mutex> guard(sLibraryLock);
+    fChips.clear();
     ReleaseLibrary();
 }
 
 bool SensorsSource::Choose() {
-    ChosenInput lines[kReportLines];
-    ChooseInputs(lines);
-    if (!AnyChosen(lines))
-        return false;
-    FormatChipLine(ReportChip(lines), fChipLine, sizeof(fChipLine));
+    fChips = DetectedChips();
+    ChooseInputs(fChips, fLines);
+    bool any = false;
     for (int line = 0; line < kReportLines; line++) {
-        const ChosenInput& chosen = lines[line];
-        Input& input = fInputs[line];
-        input = Input{};
+        const ChosenInput& chosen = fLines[line];
         if (chosen.chip == nullptr)
             continue;
-        input.chip = chosen.chip;
-        input.subfeature = chosen.input->number;
-        input.reason = chosen.reason;
-        ChipName(chosen.chip, input.chipName, sizeof(input.chipName));
-        CopyText(input.feature, sizeof(input.feature), chosen.feature->name);
-        char* label = sensors_get_label(chosen.chip, chosen.feature);
-        CopyText(input.label, sizeof(input.label), label);
-        free(label);
+        any = true;
+        const std::string& label = chosen.input->label;
+        fWanted[line] = {chosen.chip->name,
+                         chosen.chip->driver,
+                         chosen.input->kind,
+                         chosen.input->channel,
+                         label.empty() ? InputName(*chosen.input) : label,
+                         chosen.reason};
     }
-    DescribeChips(fChips);
+    if (!any)
+        return false;
+    FormatChipLine(fLines, fChipLine, sizeof(fChipLine));
+    DescribeChips(fChips, fChipList);
     return true;
 }
 
-// A new scan leaves every chip pointer stale: each line looks for its own
-// input again, by name.
+// A new scan leaves every chip stale: each line looks for its own input
+// again, by name.
 void SensorsSource::FindAgain() {
-    for (Input& input : fInputs) {
-        input.chip = nullptr;
-        if (input.chipName[0] == '\0' || !sLibraryReady)
+    fChips = sLibraryReady ? DetectedChips() : std::vector<HwmonChip>();
+    for (int line = 0; line < kReportLines; line++) {
+        const Wanted& wanted = fWanted[line];
+        fLines[line] = ChosenInput{};
+        if (wanted.chipName.empty())
             continue;
-        const sensors_chip_name* chip = FindChip(input.chipName);
-        int subfeature = chip != nullptr ? FindInput(chip, input.feature) : -1;
-        if (subfeature < 0)
-            continue;
-        input.chip = chip;
-        input.subfeature = subfeature;
+        const HwmonChip* chip = FindChip(fChips, wanted.chipName, wanted.driver);
+        const HwmonInput* input =
+            chip != nullptr ? FindInput(*chip, wanted.kind, wanted.channel) : nullptr;
+        if (input != nullptr)
+            fLines[line] = {chip, input, wanted.reason};
     }
 }
 
 bool SensorsSource::Away() const {
-    for (const Input& input : fInputs) {
-        if (input.chipName[0] != '\0' && input.chip == nullptr)
+    for (int line = 0; line < kReportLines; line++) {
+        if (!fWanted[line].chipName.empty() && fLines[line].input == nullptr)
             return true;
     }
     return false;
@@ -222,12 +266,9 @@ ssize_t SensorsSource::Report(char* buffer, size_t size) {
         fRescanDue = false;
     }
     Measurements measurements;
+    Measure(fLines, measurements);
     for (int line = 0; line < kReportLines; line++) {
-        const Input& input = fInputs[line];
-        measurements.present[line] =
-            input.chip != nullptr &&
-            sensors_get_value(input.chip, input.subfeature, &measurements.value[line]) == 0;
-        if (input.chip != nullptr && !measurements.present[line])
+        if (fLines[line].input != nullptr && !measurements.present[line])
             fRescanDue = true;
     }
     return FormatReport(fChipLine, measurements, buffer, size);
@@ -236,16 +277,18 @@ ssize_t SensorsSource::Report(char* buffer, size_t size) {
 void SensorsSource::Explain(std::string& text) {
     std::lock_guard<std::recursive_mutex> guard(sLibraryLock);
     text += "source: libsensors\n";
-    text += fChips;
+    text += fChipList;
     for (int line = 0; line < kReportLines; line++) {
-        const Input& input = fInputs[line];
+        const Wanted& wanted = fWanted[line];
         text += LineLabel(line);
-        if (input.chipName[0] == '\0') {
+        if (wanted.chipName.empty()) {
             text += std::string(": ") + kMissingMarker + "\n";
             continue;
         }
-        text += std::string(": ") + input.chipName + " " + input.feature + " \"" + input.label +
-                "\", " + input.reason + (input.chip == nullptr ? ", away now" : "") + "\n";
+        text += ": " + wanted.chipName + " " +
+                InputName({wanted.kind, wanted.channel, std::string(), nullptr}) + " \"" +
+                wanted.label + "\", " + wanted.reason +
+                (fLines[line].input == nullptr ? ", away now" : "") + "\n";
     }
 }
 

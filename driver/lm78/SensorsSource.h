@@ -1,19 +1,20 @@
 #ifndef LM78_SENSORS_SOURCE_H
 #define LM78_SENSORS_SOURCE_H
 
-#include "Registers.h"
+#include "HwmonChip.h"
+#include "InputRule.h"
 #include "ReportSource.h"
 
 #include <memory>
 #include <string>
-
-struct sensors_chip_name;
+#include <vector>
 
 namespace BPrivate::Lm78 {
 
 // The machine's sensor chips as libsensors detects them. Which input feeds
 // each line of the report is chosen once, when the source opens, by the rule
-// of ChooseInputs, and held by chip name and feature name. When an input stops
+// of ChooseInputs over the chips as HwmonChip gives them, and held by chip
+// name and input name. When an input stops
 // reading (a module reloaded, the hwmon numbers changed) its line reports as
 // missing and later reads look for that same input again, every other line
 // reading on; a line the rule found no input for stays missing.
@@ -33,13 +34,14 @@ public:
     void Explain(std::string& text) override;
 
 private:
-    struct Input {
-        char chipName[64]; // empty when the machine has no input for the line
-        char feature[32];
-        char label[64];
+    // The input the rule gave a line, by the names it is found again by.
+    struct Wanted {
+        std::string chipName; // empty when the machine has no input for the line
+        std::string driver;
+        InputKind kind;
+        int channel;
+        std::string label;
         const char* reason;
-        const sensors_chip_name* chip; // null while the input is away
-        int subfeature;
     };
 
     SensorsSource() = default;
@@ -47,9 +49,11 @@ private:
     void FindAgain();
     bool Away() const;
 
-    Input fInputs[kReportLines] = {};
+    std::vector<HwmonChip> fChips;
+    Wanted fWanted[kReportLines] = {};
+    ChosenInput fLines[kReportLines] = {}; // a null input while it is away
     char fChipLine[32] = {};
-    std::string fChips;
+    std::string fChipList;
     bool fRescanDue = false;
     bigtime_t fLastScan = 0;
 };

@@ -58,6 +58,16 @@ struct FakeDevice {
     std::string name;
 };
 
+// The folder a device sits in, its bus's on a PC: the last folder of its
+// sysfs path, which tells chips of one driver apart with its name.
+inline std::string DeviceFolder(const FakeDevice& device) {
+    if (device.bus == "pci")
+        return "pci0000:00";
+    if (device.bus == "acpi")
+        return "LNXSYSTM:00";
+    return device.bus;
+}
+
 // One input file and its label, if the driver gives one: {"temp1", "52000",
 // "Package id 0"} makes temp1_input and temp1_label.
 struct FakeInput {
@@ -78,8 +88,10 @@ inline void AddChip(const std::string& hwmon, const FakeChip& chip) {
     mkdir(folder.c_str(), 0755);
     if (!chip.device.bus.empty()) {
         std::string bus = "/sys/class/fake-buses/" + chip.device.bus;
-        std::string device = "/sys/class/fake-devices/" + chip.device.name;
+        std::string parent = "/sys/class/fake-devices/" + DeviceFolder(chip.device);
+        std::string device = parent + "/" + chip.device.name;
         mkdir(bus.c_str(), 0755);
+        mkdir(parent.c_str(), 0755);
         mkdir(device.c_str(), 0755);
         symlink(bus.c_str(), (device + "/subsystem").c_str());
         symlink(device.c_str(), (folder + "/device").c_str());

@@ -301,4 +301,26 @@ TEST_F(SensorsSourceTest, TheProcessorsLineHoldsWhileTheBoardChipIsAway) {
     });
 }
 
+// Chips of one name are told apart by their device, whatever order the
+// kernel lists them in: the first thermal zone feeds the top row.
+TEST_F(SensorsSourceTest, ChipsOfOneNameStandInTheOrderOfTheirDevices) {
+    const auto zone = [](const char* device, const char* millidegrees) {
+        return FakeChip{"acpitz", {"acpi", device}, {{"temp1", millidegrees, ""}}};
+    };
+    const std::vector<std::vector<FakeChip>> boots = {
+        {zone("LNXTHERM:10", "61000"), zone("LNXTHERM:00", "53000"), zone("LNXTHERM:02", "30000")},
+        {zone("LNXTHERM:02", "30000"), zone("LNXTHERM:00", "53000"), zone("LNXTHERM:10", "61000")},
+        {zone("LNXTHERM:00", "53000"), zone("LNXTHERM:10", "61000"), zone("LNXTHERM:02", "30000")},
+    };
+    for (const std::vector<FakeChip>& chips : boots) {
+        RunInFakeTree([&] {
+            AddMachine({"thermal zones", chips});
+            BFile device(kDevice, B_READ_ONLY);
+            ASSERT_EQ(device.InitCheck(), B_OK);
+            const std::string report = ReadDevice(device);
+            EXPECT_NE(report.find("TEMP1: 53\n"), std::string::npos) << report;
+        });
+    }
+}
+
 } // namespace
