@@ -1,68 +1,63 @@
 #include "Mlm78.h"
 
-#include "ReportNumbers.h"
-
 #include <File.h>
+#include <drivers/Lm78Report.h>
 
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <locale.h>
 
 namespace {
 
-constexpr const char* kDevicePath = "/dev/misc/lm78";
+using Lm78Report::kFirstFanLine;
+using Lm78Report::kFirstTemperatureLine;
+using Lm78Report::kReportLines;
+using Lm78Report::kVoltageLines;
+
 // The report's fifteen values lie within its first 256 bytes.
 constexpr size_t kReportBytes = 256;
-constexpr int32 kNoFan = 255;
-constexpr int32 kFanClock = 675000;
-
-// How value n of the report (n from 1 to 9) becomes volts: the slot it goes
-// to, and ((r * multiplier) / divisor - offset) / 100 evaluated left to right
-// in double and rounded to float once. Subtracting a zero offset is exact, so
-// the rows without one keep their value.
-struct VoltageRow {
-    int slot;
-    double multiplier;
-    double divisor;
-    double offset;
-};
-
-const VoltageRow kVoltageRows[9] = {
-    {7, 200, 125, 0},    // IN0
-    {0, 200, 125, 0},    // IN1
-    {1, 200, 125, 0},    // IN2
-    {2, 334, 125, 0},    // IN3
-    {3, 758, 125, 0},    // IN4
-    {4, 514, 100, 1391}, // IN5
-    {5, 314, 100, 641},  // IN6
-    {6, 500, 125, 0},    // IN7
-    {8, 200, 188, 0},    // IN8
-};
-
-// Values 10 to 12 go to these temperature slots, 13 to 15 to the fans in order.
-const int kTemperatureSlots[3] = {1, 0, 2};
-
-float ToVolts(const VoltageRow& row, float reading) {
-    double r = reading;
-    return static_cast<float>((r * row.multiplier / row.divisor - row.offset) / 100);
-}
-
-// The driver's word for an input the machine does not have, which a broken
-// report cannot be taken for: it is no number, and a number that does not
-// parse leaves the slot as it was.
-constexpr char kMissingMarker[] = "none";
 
 bool IsMissingMarker(const char* text) {
     while (isspace(static_cast<unsigned char>(*text)))
         text++;
-    const size_t length = sizeof(kMissingMarker) - 1;
-    return strncmp(text, kMissingMarker, length) == 0 &&
+    const size_t length = sizeof(Lm78Report::kMissingMarker) - 1;
+    return strncmp(text, Lm78Report::kMissingMarker, length) == 0 &&
            (text[length] == '\0' || isspace(static_cast<unsigned char>(text[length])));
 }
 
+// A number outside the 32-bit range does not parse.
+bool ReadInt32(const char* text, int32* value) {
+    long long number;
+    if (sscanf(text, "%lld", &number) != 1 || number < INT32_MIN || number > INT32_MAX)
+        return false;
+    *value = static_cast<int32>(number);
+    return true;
+}
+
+// The report is read in the C locale whatever locale the program runs in: a
+// replicant's host may set one whose decimal point is a comma, or whose case
+// rules do not take "INF" for "inf". glibc gives the C locale without
+// allocating.
+class CLocaleScope {
+public:
+    CLocaleScope() : fPrevious(uselocale(CLocale())) {}
+    ~CLocaleScope() { uselocale(fPrevious); }
+
+private:
+    static locale_t CLocale() {
+        static const locale_t kLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+        return kLocale != static_cast<locale_t>(0) ? kLocale : LC_GLOBAL_LOCALE;
+    }
+
+    locale_t fPrevious;
+};
+
 } // namespace
 
-Mlm78::Mlm78() : volts{}, temps{}, fans{-1, -1, -1}, device(new BFile(kDevicePath, B_READ_ONLY)) {}
+Mlm78::Mlm78()
+    : volts{}, temps{}, fans{-1, -1, -1}, device(new BFile(Lm78Report::kDevicePath, B_READ_ONLY)) {}
 
 Mlm78::~Mlm78() {
     delete device;
@@ -82,29 +77,31 @@ status_t Mlm78::Update() {
     // Value n begins after the n-th colon; each search starts right after the
     // previous colon. A value the driver marks as missing stores "missing"; a
     // value that is absent or does not parse keeps the reading it had.
+    CLocaleScope cLocale;
     const char* cursor = text;
-    for (int value = 0; value < 15; value++) {
+    for (int value = 0; value < kReportLines; value++) {
         const char* colon = strchr(cursor, ':');
         if (colon == nullptr)
             break;
         cursor = colon + 1;
         if (IsMissingMarker(cursor)) {
-            if (value < 9)
-                volts[kVoltageRows[value].slot] = NAN;
-            else if (value < 12)
-                temps[kTemperatureSlots[value - 9]] = kMissingTemperature;
+            if (value < kVoltageLines)
+                volts[Lm78Report::kVoltageSlots[value]] = NAN;
+            else if (value < kFirstFanLine)
+                temps[Lm78Report::kTemperatureSlots[value - kFirstTemperatureLine]] =
+                    kMissingTemperature;
             else
-                fans[value - 12] = -1;
-        } else if (value < 9) {
+                fans[value - kFirstFanLine] = -1;
+        } else if (value < kVoltageLines) {
             float reading;
-            if (ParseReportFloat(cursor, &reading))
-                volts[kVoltageRows[value].slot] = ToVolts(kVoltageRows[value], reading);
-        } else if (value < 12) {
-            ParseReportInt32(cursor, &temps[kTemperatureSlots[value - 9]]);
+            if (sscanf(cursor, "%f", &reading) == 1)
+                volts[Lm78Report::kVoltageSlots[value]] = Lm78Report::Volts(value, reading);
+        } else if (value < kFirstFanLine) {
+            ReadInt32(cursor, &temps[Lm78Report::kTemperatureSlots[value - kFirstTemperatureLine]]);
         } else {
-            int32& slot = fans[value - 12];
+            int32& slot = fans[value - kFirstFanLine];
             int32 count;
-            if (ParseReportInt32(cursor, &count)) {
+            if (ReadInt32(cursor, &count)) {
                 slot = count;
                 FanCountToRpm(slot);
             }
@@ -114,8 +111,8 @@ status_t Mlm78::Update() {
 }
 
 void Mlm78::FanCountToRpm(int32& slot) {
-    if (slot == kNoFan)
+    if (slot == Lm78Report::kNoFan)
         slot = -1;
     else if (slot != 0)
-        slot = kFanClock / slot;
+        slot = Lm78Report::kFanClock / slot;
 }

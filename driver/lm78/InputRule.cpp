@@ -287,12 +287,15 @@ private:
         }
     }
 
-    // The temperature lines in the order they fill: top, middle, bottom.
+    // The temperature lines in the order they fill: the window's top row,
+    // its middle, its bottom.
     int FreeTemperatureLine() const {
-        static const int kOrder[kTemperatureLines] = {1, 0, 2};
-        for (int row : kOrder) {
-            if (fLines[kFirstTemperatureLine + row].chip == nullptr)
-                return kFirstTemperatureLine + row;
+        for (int row = 0; row < kTemperatureLines; row++) {
+            for (int i = 0; i < kTemperatureLines; i++) {
+                const int line = kFirstTemperatureLine + i;
+                if (Lm78Report::kTemperatureSlots[i] == row && fLines[line].chip == nullptr)
+                    return line;
+            }
         }
         return -1;
     }

@@ -10,6 +10,7 @@
 
 #include <File.h>
 #include <drivers/DeviceDriver.h>
+#include <drivers/Lm78Report.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -20,8 +21,8 @@ namespace BPrivate::Lm78 {
 
 namespace {
 
-constexpr char kDevicePath[] = "/dev/misc/lm78";
-constexpr char kSourcesPath[] = "/dev/misc/lm78-sources";
+using Lm78Report::kDevicePath;
+using Lm78Report::kSourcesPath;
 
 // Room for any report a chip produces and for a report file of a sensible size;
 // a longer file is served up to this length.

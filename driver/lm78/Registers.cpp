@@ -7,38 +7,8 @@ namespace BPrivate::Lm78 {
 
 namespace {
 
-const char* const kLineLabels[kReportLines] = {
-    "IN0", "IN1",   "IN2",   "IN3",   "IN4",  "IN5",  "IN6",  "IN7",
-    "IN8", "TEMP0", "TEMP1", "TEMP2", "FAN0", "FAN1", "FAN2",
-};
-
-// How the reader turns a voltage line's register reading r into volts:
-// ((r * multiplier) / divisor - offset) / 100, evaluated in that order in
-// double and rounded once to float.
-struct VoltageScale {
-    double multiplier;
-    double divisor;
-    double offset;
-};
-
-const VoltageScale kVoltageScales[kVoltageLines] = {
-    {200, 125, 0},    // IN0
-    {200, 125, 0},    // IN1
-    {200, 125, 0},    // IN2
-    {334, 125, 0},    // IN3, +5 V
-    {758, 125, 0},    // IN4, +12 V
-    {514, 100, 1391}, // IN5, -12 V
-    {314, 100, 641},  // IN6, -5 V
-    {500, 125, 0},    // IN7
-    {200, 188, 0},    // IN8
-};
-
-constexpr int32 kNoFan = 255;
-constexpr double kFanClock = 675000;
-
-float ReaderVolts(const VoltageScale& scale, double reading) {
-    return static_cast<float>((reading * scale.multiplier / scale.divisor - scale.offset) / 100);
-}
+using Lm78Report::kFanClock;
+using Lm78Report::kNoFan;
 
 int32 ClampToInt32(double value) {
     if (std::isnan(value))
@@ -50,16 +20,17 @@ int32 ClampToInt32(double value) {
     return static_cast<int32>(std::llround(value));
 }
 
-int32 VoltageReading(const VoltageScale& scale, double volts) {
+int32 VoltageReading(int line, double volts) {
     if (!std::isfinite(volts))
         volts = 0;
+    const Lm78Report::VoltageScale& scale = Lm78Report::kVoltageScales[line];
     double estimate = (volts * 100 + scale.offset) * scale.divisor / scale.multiplier;
     int32 best = ClampToInt32(std::floor(estimate));
-    double bestError = std::fabs(ReaderVolts(scale, best) - volts);
+    double bestError = std::fabs(Lm78Report::Volts(line, best) - volts);
     for (double candidate = std::floor(estimate) - 1; candidate <= std::ceil(estimate) + 1;
          candidate++) {
         int32 reading = ClampToInt32(candidate);
-        double error = std::fabs(ReaderVolts(scale, reading) - volts);
+        double error = std::fabs(Lm78Report::Volts(line, reading) - volts);
         if (error < bestError) {
             best = reading;
             bestError = error;
@@ -71,14 +42,14 @@ int32 VoltageReading(const VoltageScale& scale, double volts) {
 int32 FanReading(double rpm) {
     if (!(rpm > 0))
         return 0;
-    int32 count = ClampToInt32(kFanClock / rpm);
+    int32 count = ClampToInt32(static_cast<double>(kFanClock) / rpm);
     if (count < 1)
         return 1;
     if (count != kNoFan)
         return count;
     // 255 would read as no fan: take the neighbour whose speed is nearer.
-    double below = std::trunc(kFanClock / (kNoFan - 1));
-    double above = std::trunc(kFanClock / (kNoFan + 1));
+    double below = kFanClock / (kNoFan - 1);
+    double above = kFanClock / (kNoFan + 1);
     return std::fabs(below - rpm) <= std::fabs(above - rpm) ? kNoFan - 1 : kNoFan + 1;
 }
 
@@ -99,12 +70,12 @@ const char* Decimal(int32 number, char (&digits)[12]) {
 } // namespace
 
 const char* LineLabel(int line) {
-    return line >= 0 && line < kReportLines ? kLineLabels[line] : "?";
+    return line >= 0 && line < kReportLines ? Lm78Report::kLineLabels[line] : "?";
 }
 
 int32 RegisterReading(int line, double value) {
     if (line < kFirstTemperatureLine)
-        return VoltageReading(kVoltageScales[line], value);
+        return VoltageReading(line, value);
     if (line < kFirstFanLine)
         return ClampToInt32(value);
     return FanReading(value);
@@ -123,7 +94,7 @@ ssize_t FormatReport(const char* chipLine, const Measurements& measurements, cha
     append(chipLine);
     append("\n");
     for (int line = 0; line < kReportLines; line++) {
-        append(kLineLabels[line]);
+        append(Lm78Report::kLineLabels[line]);
         append(": ");
         if (measurements.present[line]) {
             char digits[12];

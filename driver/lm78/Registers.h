@@ -2,20 +2,19 @@
 #define LM78_REGISTERS_H
 
 #include <SupportDefs.h>
+#include <drivers/Lm78Report.h>
 
 #include <sys/types.h>
 
 namespace BPrivate::Lm78 {
 
-// The report's fifteen lines, in their order.
-enum : int {
-    kVoltageLines = 9,
-    kTemperatureLines = 3,
-    kFanLines = 3,
-    kFirstTemperatureLine = kVoltageLines,
-    kFirstFanLine = kFirstTemperatureLine + kTemperatureLines,
-    kReportLines = kFirstFanLine + kFanLines,
-};
+using Lm78Report::kFanLines;
+using Lm78Report::kFirstFanLine;
+using Lm78Report::kFirstTemperatureLine;
+using Lm78Report::kMissingMarker;
+using Lm78Report::kReportLines;
+using Lm78Report::kTemperatureLines;
+using Lm78Report::kVoltageLines;
 
 // Values as a chip measures them, line by line: volts for IN0 to IN8, degrees
 // Celsius for TEMP0 to TEMP2, revolutions per minute for FAN0 to FAN2.
@@ -26,11 +25,6 @@ struct Measurements {
 
 // The label of a report line: "IN0" to "IN8", "TEMP0" to "TEMP2", "FAN0" to "FAN2".
 const char* LineLabel(int line);
-
-// What a line of the report holds when the machine has no input for it; the
-// reader stores "missing" for it, where a number it cannot parse leaves the
-// reading it had.
-constexpr char kMissingMarker[] = "none";
 
 // The register reading the reader turns back into the measured value: for a
 // voltage the integer whose conversion comes nearest, for a temperature the

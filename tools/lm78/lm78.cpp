@@ -14,6 +14,7 @@
 #include <Mlm78.h>
 #include <StatusText.h>
 #include <ToolOptions.h>
+#include <drivers/Lm78Report.h>
 
 #include <cmath>
 #include <cstdio>
@@ -23,8 +24,8 @@
 
 namespace {
 
-constexpr const char* kDevicePath = "/dev/misc/lm78";
-constexpr const char* kSourcesPath = "/dev/misc/lm78-sources";
+using Lm78Report::kDevicePath;
+using Lm78Report::kSourcesPath;
 
 // The process the sources path names as holding the device, as "1234
 // (sorvane)"; empty when none is named.

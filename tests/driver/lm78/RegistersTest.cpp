@@ -18,8 +18,8 @@ namespace {
 
 using namespace BPrivate::Lm78;
 
-const int kVoltageSlots[kVoltageLines] = {7, 0, 1, 2, 3, 4, 5, 6, 8};
-const int kTemperatureSlots[kTemperatureLines] = {1, 0, 2};
+using Lm78Report::kTemperatureSlots;
+using Lm78Report::kVoltageSlots;
 
 struct Readings {
     float volts[9];
