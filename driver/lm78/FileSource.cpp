@@ -3,6 +3,8 @@
 #include "storage/Errors.h"
 #include "storage/Syscall.h"
 
+#include <PrintableText.h>
+
 #include <cerrno>
 #include <fcntl.h>
 
@@ -76,7 +78,7 @@ ssize_t FileSource::ReadOnce(char* buffer, size_t size) {
 }
 
 void FileSource::Explain(std::string& text) {
-    text += "source: the report file " + fPath + ", served as it stands\n";
+    text += "source: the report file " + printable_text(fPath) + ", served as it stands\n";
 }
 
 } // namespace BPrivate::Lm78

@@ -1,5 +1,7 @@
 #include "InputRule.h"
 
+#include <PrintableText.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -16,7 +18,7 @@ namespace {
 // preference; without them, or without an input so labelled, its first
 // connected temperature does.
 struct ChipKind {
-    const char* pattern; // a driver name, or a prefix when it ends in '*'
+    const char* pattern; // a driver name; a prefix when it ends in '*', a suffix when it begins so
     ChipRole role;
     const char* package[2];
     bool lm78Channels; // inN is the report's line INn
@@ -30,7 +32,11 @@ const ChipKind kChipKinds[] = {
     {"via_cputemp", ChipRole::kProcessor, {}, false},
     {"cpu_thermal", ChipRole::kProcessor, {}, false},
     {"soc_thermal", ChipRole::kProcessor, {}, false},
+    {"package_thermal", ChipRole::kProcessor, {}, false},
     {"acpitz", ChipRole::kProcessorFallback, {}, false},
+    // The other zones of a system on a chip (bigcore0_thermal, gpu_thermal)
+    // measure parts of the processor, never the board.
+    {"*_thermal", ChipRole::kProcessorFallback, {}, false},
     {"lm78", ChipRole::kSuperIo, {}, true},
     {"lm79", ChipRole::kSuperIo, {}, true},
     {"w83781d", ChipRole::kSuperIo, {}, true},
@@ -62,6 +68,8 @@ const ChipKind kChipKinds[] = {
     {"nvme", ChipRole::kNotUsed, {}, false},
     {"drivetemp", ChipRole::kNotUsed, {}, false},
     {"power_meter", ChipRole::kNotUsed, {}, false},
+    {"spd5118", ChipRole::kNotUsed, {}, false},
+    {"jc42", ChipRole::kNotUsed, {}, false},
     {"iwlwifi*", ChipRole::kNotUsed, {}, false},
     {"ath1*", ChipRole::kNotUsed, {}, false},
     {"mt79*", ChipRole::kNotUsed, {}, false},
@@ -75,6 +83,9 @@ bool Matches(const std::string& name, const char* pattern) {
     size_t length = strlen(pattern);
     if (length > 0 && pattern[length - 1] == '*')
         return strncasecmp(name.c_str(), pattern, length - 1) == 0;
+    if (length > 0 && pattern[0] == '*')
+        return name.size() >= length - 1 &&
+               strcasecmp(name.c_str() + name.size() - (length - 1), pattern + 1) == 0;
     return strcasecmp(name.c_str(), pattern) == 0;
 }
 
@@ -156,6 +167,11 @@ int BoardTemperatureRank(ChipRole role, const char* label) {
         if (StartsWith(label, word))
             return 4;
     }
+    // An Apple controller's processor die keys, TC0D, TC0E, TC0F and those
+    // of a second processor.
+    if (StartsWith(label, "tc") && isdigit(static_cast<unsigned char>(label[2])) &&
+        strchr("def", label[3]) != nullptr && label[3] != '\0' && label[4] == '\0')
+        return 4;
     // An embedded controller's processor input repeats the package reading;
     // a super-I/O chip's is a diode of the socket's own.
     if (StartsWith(label, "cpu"))
@@ -183,12 +199,111 @@ const VoltageLabel kVoltageLabels[] = {
     {"vbat", 8},  {"vbatt", 8},  {"+3vbat", 8},  {"3vbat", 8},
 };
 
-int VoltageLineOfLabel(const char* label) {
+// Report lines by the rails a label may name in words ("+12V Voltage", "12
+// Volt", "+5 V"), by the rail's number with its sign.
+const VoltageLabel kRailNumbers[] = {
+    {"+3.3", 2}, {"+5", 3}, {"+12", 4}, {"-12", 5}, {"-5", 6},
+};
+
+bool IsAlphanumeric(char c) {
+    return isalnum(static_cast<unsigned char>(c)) != 0;
+}
+
+// Words after a rail's name that make it another rail: "+5V Standby", "5V SB".
+bool NamesAnotherRail(const std::string& label, size_t end) {
+    static const char* const kWords[] = {"sb", "standby", "stby", "dual", "aux"};
+    while (end < label.size() && !IsAlphanumeric(label[end]))
+        end++;
+    size_t wordEnd = end;
+    while (wordEnd < label.size() && IsAlphanumeric(label[wordEnd]))
+        wordEnd++;
+    const std::string word = label.substr(end, wordEnd - end);
+    for (const char* other : kWords) {
+        if (strcasecmp(word.c_str(), other) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The line of the rail whose name stands as a word in label: a sign or none,
+// the rail's number, maybe a space, then "V", "Volt", "Volts" or "Voltage",
+// with no letter, digit, point or sign glued to either side; -1 when none
+// does. A number inside another ("+1.2V", "112V") names no rail.
+int RailLineOfWords(const std::string& label) {
+    static const char kMinus[] = "\xE2\x88\x92"; // the minus sign, U+2212
+    for (size_t start = 0; start < label.size(); start++) {
+        if (start > 0 && (IsAlphanumeric(label[start - 1]) || label[start - 1] == '.' ||
+                          label[start - 1] == '+' || label[start - 1] == '-'))
+            continue;
+        std::string number;
+        size_t at = start;
+        if (label[at] == '+' || label[at] == '-') {
+            number += label[at++];
+        } else if (label.compare(at, 3, kMinus) == 0) {
+            number += '-';
+            at += 3;
+        } else {
+            number += '+';
+        }
+        const size_t digits = at;
+        while (at < label.size() && (isdigit(static_cast<unsigned char>(label[at])) ||
+                                     (label[at] == '.' && at > digits)))
+            at++;
+        if (at == digits || label[at - 1] == '.')
+            continue;
+        number += label.substr(digits, at - digits);
+        // "12.0" is 12, "3.30" is 3.3.
+        if (number.find('.') != std::string::npos) {
+            number.erase(number.find_last_not_of('0') + 1);
+            if (number.back() == '.')
+                number.pop_back();
+        }
+        if (at < label.size() && label[at] == ' ')
+            at++;
+        size_t unitEnd = at;
+        while (unitEnd < label.size() && isalpha(static_cast<unsigned char>(label[unitEnd])))
+            unitEnd++;
+        const std::string unit = label.substr(at, unitEnd - at);
+        const bool isUnit =
+            strcasecmp(unit.c_str(), "v") == 0 || strcasecmp(unit.c_str(), "volt") == 0 ||
+            strcasecmp(unit.c_str(), "volts") == 0 || strcasecmp(unit.c_str(), "voltage") == 0;
+        if (!isUnit ||
+            (unitEnd < label.size() && (IsAlphanumeric(label[unitEnd]) || label[unitEnd] == '.')) ||
+            NamesAnotherRail(label, unitEnd))
+            continue;
+        for (const VoltageLabel& rail : kRailNumbers) {
+            if (number == rail.label)
+                return rail.line;
+        }
+    }
+    return -1;
+}
+
+// The line the label names: by the names sensors.conf files and drivers
+// give rails, else by a rail's name standing in it as a word.
+int VoltageLineOfLabel(const HwmonInput& input, const char* label) {
     for (const VoltageLabel& entry : kVoltageLabels) {
         if (strcmp(entry.label, label) == 0)
             return entry.line;
     }
-    return -1;
+    return RailLineOfWords(input.label);
+}
+
+// Whether a fan header's label, normalised, names the processor's own fan:
+// "CPU Fan", "CPU_FAN", "Processor Fan", never an optional, pump or water
+// header ("CPU_Opt", "AIO Pump").
+bool IsProcessorFan(const char* label) {
+    std::string letters;
+    for (const char* c = label; *c != '\0'; c++) {
+        if (IsAlphanumeric(*c))
+            letters += *c;
+    }
+    static const char* const kOther[] = {"opt", "pump", "water", "aio"};
+    for (const char* other : kOther) {
+        if (letters.find(other) != std::string::npos)
+            return false;
+    }
+    return StartsWith(letters.c_str(), "cpufan") || StartsWith(letters.c_str(), "processorfan");
 }
 
 // The line an unlabelled channel of the LM78 family is by its number.
@@ -221,7 +336,10 @@ public:
         }
         for (size_t i = 0; i < fChips.size() && !processorRead; i++) {
             if (fChips[i].role == ChipRole::kProcessorFallback)
-                processorRead = ProcessorTemperature(fChips[i], "the ACPI thermal zone");
+                processorRead =
+                    ProcessorTemperature(fChips[i], Matches(fChips[i].chip->driver, "acpitz")
+                                                        ? "the ACPI thermal zone"
+                                                        : "a thermal zone of the processor");
         }
         for (const RankedChip& chip : fChips) {
             if (FeedsTheBoard(chip.role) && BoardTemperatures(chip))
@@ -230,22 +348,24 @@ public:
     }
 
     void Fans() {
-        // Two passes keep the headers that turn ahead of those that do not.
-        for (bool turning : {true, false}) {
+        // The processor's fan at any speed, as a stopped one is what a monitor
+        // is for; then the fans that turn, in header order; then labelled
+        // headers that stand still; then the rest.
+        static const char* const kReasons[] = {
+            "the processor's fan", "a fan of the board",
+            "a labelled fan header of the board that stands still",
+            "a fan header of the board that stands still"};
+        for (int pass = 0; pass < 4; pass++) {
             for (const RankedChip& chip : fChips) {
                 if (!FeedsTheBoard(chip.role))
                     continue;
-                ForEachInput(chip, InputKind::kFan,
-                             [&](const HwmonInput& input, const char* label) {
-                                 double rpm;
-                                 if (!Reads(input, &rpm))
-                                     return;
-                                 bool turns = rpm > 0 || label[0] != '\0';
-                                 if (turns == turning)
-                                     Give(FreeLine(kFirstFanLine, kFanLines), chip, input,
-                                          turning ? "a fan of the board"
-                                                  : "a fan header of the board that stands still");
-                             });
+                ForEachInput(
+                    chip, InputKind::kFan, [&](const HwmonInput& input, const char* label) {
+                        double rpm;
+                        if (!Reads(input, &rpm) || FanPass(label, rpm) != pass)
+                            return;
+                        Give(FreeLine(kFirstFanLine, kFanLines), chip, input, kReasons[pass]);
+                    });
             }
         }
     }
@@ -260,7 +380,8 @@ public:
                     continue;
                 ForEachInput(
                     chip, InputKind::kVoltage, [&](const HwmonInput& input, const char* label) {
-                        int line = byLabel ? VoltageLineOfLabel(label) : ChannelLine(input, label);
+                        int line =
+                            byLabel ? VoltageLineOfLabel(input, label) : ChannelLine(input, label);
                         double volts;
                         if (line < 0 || line >= kVoltageLines || fLines[line].chip != nullptr ||
                             !Reads(input, &volts) || !FitsRegister(line, volts))
@@ -274,6 +395,14 @@ public:
     }
 
 private:
+    static int FanPass(const char* label, double rpm) {
+        if (IsProcessorFan(label))
+            return 0;
+        if (rpm > 0)
+            return 1;
+        return label[0] != '\0' ? 2 : 3;
+    }
+
     template <typename Visit>
     void ForEachInput(const RankedChip& chip, InputKind kind, Visit visit) {
         for (const HwmonInput* input : chip.inputs) {
@@ -392,7 +521,8 @@ const char* RoleText(ChipRole role) {
     case ChipRole::kNotUsed:
         break;
     }
-    return "not used (graphics, battery, drive, wifi or power meter)";
+    return "not a board or processor sensor (graphics, battery, drive, memory, wifi or power "
+           "meter)";
 }
 
 } // namespace
@@ -408,7 +538,24 @@ bool ChoosesAnyInput(const std::vector<HwmonChip>& chips) {
 
 void DescribeChips(const std::vector<HwmonChip>& chips, std::string& text) {
     for (const RankedChip& chip : RankedChips(chips))
-        text += "chip: " + chip.chip->name + ", " + RoleText(chip.role) + "\n";
+        text += "chip: " + ShownName(chips, *chip.chip) + ", " + RoleText(chip.role) + "\n";
+}
+
+bool AnyBoardOrProcessorChip(const std::vector<HwmonChip>& chips) {
+    for (const HwmonChip& chip : chips) {
+        if (RoleOf(chip) != ChipRole::kNotUsed)
+            return true;
+    }
+    return false;
+}
+
+std::string ShownName(const std::vector<HwmonChip>& chips, const HwmonChip& chip) {
+    std::string shown = printable_text(chip.name);
+    for (const HwmonChip& other : chips) {
+        if (&other != &chip && other.name == chip.name)
+            return shown + " (" + printable_text(chip.device) + ")";
+    }
+    return shown;
 }
 
 bool FeedsTheBoard(ChipRole role) {

@@ -64,6 +64,14 @@ bool ChoosesAnyInput(const std::vector<HwmonChip>& chips);
 // them.
 void DescribeChips(const std::vector<HwmonChip>& chips, std::string& text);
 
+// Whether any chip is of a role the rule takes inputs from.
+bool AnyBoardOrProcessorChip(const std::vector<HwmonChip>& chips);
+
+// The chip's name as messages and --explain show it: its full name, and for
+// chips of one name the device that tells it apart, "acpitz-acpi-0
+// (lnxsystm:00_lnxtherm:01)"; every byte a terminal would act on escaped.
+std::string ShownName(const std::vector<HwmonChip>& chips, const HwmonChip& chip);
+
 // The role of a chip, by its driver's name.
 ChipRole RoleOf(const HwmonChip& chip);
 // Whether chips of the role are the board's, whose fans, voltages and board

@@ -3,6 +3,8 @@
 #include "InputRule.h"
 #include "storage/Syscall.h"
 
+#include <PrintableText.h>
+
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +30,8 @@ bool InitLibrary() {
     if (const char* path = getenv("LM78_SENSORS_CONFIG"); path != nullptr && path[0] != '\0') {
         config = fopen(path, "re");
         if (config == nullptr) {
-            fprintf(stderr, "lm78: LM78_SENSORS_CONFIG=\"%s\": cannot be read\n", path);
+            fprintf(stderr, "lm78: LM78_SENSORS_CONFIG=\"%s\": cannot be read\n",
+                    printable_text(path).c_str());
             return false;
         }
     }
@@ -153,21 +156,41 @@ std::vector<HwmonChip> DetectedChips() {
     return chips;
 }
 
-// The chip by its full name; after a bus was numbered anew, the only chip of
-// the same driver.
+// The chip by its full name and, among chips of one name, its device; after a
+// bus was numbered anew, the only chip of the same driver.
 const HwmonChip* FindChip(const std::vector<HwmonChip>& chips, const std::string& name,
-                          const std::string& driver) {
+                          const std::string& device, const std::string& driver) {
     const HwmonChip* sameDriver = nullptr;
     int driverMatches = 0;
+    const HwmonChip* sameName = nullptr;
     for (const HwmonChip& chip : chips) {
-        if (chip.name == name)
+        if (chip.name == name && chip.device == device)
             return &chip;
+        if (chip.name == name)
+            sameName = &chip;
         if (chip.driver == driver) {
             sameDriver = &chip;
             driverMatches++;
         }
     }
+    if (sameName != nullptr)
+        return sameName;
     return driverMatches == 1 ? sameDriver : nullptr;
+}
+
+// Says once in the process why no chip gives the report a line, when the
+// machine has chips at all: those it has.
+void SayWhyNoChipServes(const std::vector<HwmonChip>& chips) {
+    static bool said = false;
+    if (chips.empty() || said)
+        return;
+    said = true;
+    std::string names;
+    for (const HwmonChip& chip : chips)
+        names += (names.empty() ? "" : ", ") + ShownName(chips, chip);
+    fprintf(stderr, "lm78: chips found: %s; %s\n", names.c_str(),
+            AnyBoardOrProcessorChip(chips) ? "none of their inputs reads like a connected sensor"
+                                           : "none of them is a board or processor sensor");
 }
 
 const HwmonInput* FindInput(const HwmonChip& chip, InputKind kind, int channel) {
@@ -184,7 +207,10 @@ bool SensorsSource::ChipPresent() {
     std::lock_guard<std::recursive_mutex> guard(sLibraryLock);
     if (!AcquireLibrary())
         return false;
-    const bool present = ChoosesAnyInput(DetectedChips());
+    const std::vector<HwmonChip> chips = DetectedChips();
+    const bool present = ChoosesAnyInput(chips);
+    if (!present)
+        SayWhyNoChipServes(chips);
     ReleaseLibrary();
     return present;
 }
@@ -218,10 +244,12 @@ bool SensorsSource::Choose() {
         any = true;
         const std::string& label = chosen.input->label;
         fWanted[line] = {chosen.chip->name,
+                         chosen.chip->device,
+                         ShownName(fChips, *chosen.chip),
                          chosen.chip->driver,
                          chosen.input->kind,
                          chosen.input->channel,
-                         label.empty() ? InputName(*chosen.input) : label,
+                         printable_text(label.empty() ? InputName(*chosen.input) : label),
                          chosen.reason};
     }
     if (!any)
@@ -240,7 +268,7 @@ void SensorsSource::FindAgain() {
         fLines[line] = ChosenInput{};
         if (wanted.chipName.empty())
             continue;
-        const HwmonChip* chip = FindChip(fChips, wanted.chipName, wanted.driver);
+        const HwmonChip* chip = FindChip(fChips, wanted.chipName, wanted.device, wanted.driver);
         const HwmonInput* input =
             chip != nullptr ? FindInput(*chip, wanted.kind, wanted.channel) : nullptr;
         if (input != nullptr)
@@ -285,7 +313,7 @@ void SensorsSource::Explain(std::string& text) {
             text += std::string(": ") + kMissingMarker + "\n";
             continue;
         }
-        text += ": " + wanted.chipName + " " +
+        text += ": " + wanted.shownName + " " +
                 InputName({wanted.kind, wanted.channel, std::string(), nullptr}) + " \"" +
                 wanted.label + "\", " + wanted.reason +
                 (fLines[line].input == nullptr ? ", away now" : "") + "\n";

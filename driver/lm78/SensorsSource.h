@@ -37,10 +37,12 @@ private:
     // The input the rule gave a line, by the names it is found again by.
     struct Wanted {
         std::string chipName; // empty when the machine has no input for the line
+        std::string device;
+        std::string shownName;
         std::string driver;
         InputKind kind;
         int channel;
-        std::string label;
+        std::string label; // as --explain shows it
         const char* reason;
     };
 

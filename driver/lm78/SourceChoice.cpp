@@ -1,5 +1,7 @@
 #include "SourceChoice.h"
 
+#include <PrintableText.h>
+
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -21,7 +23,7 @@ void ReportBadValue(const char* value) {
     lastReported = value;
     fprintf(stderr,
             "lm78: LM78_SOURCE=\"%s\" is not a source; use auto, simulated, file:PATH or none\n",
-            value);
+            printable_text(value).c_str());
 }
 
 } // namespace

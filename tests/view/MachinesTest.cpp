@@ -136,6 +136,52 @@ const Expected kExpected[] = {
      {"coretemp-isa-0000 temp1", "coretemp-isa-0001 temp1", nullptr},
      {},
      {}},
+    {"storage server with 72 drives",
+     {57, 34, 41},
+     {"coretemp-isa-0000 temp1", "nct6779-isa-0290 temp1", "nct6779-isa-0290 temp2"},
+     {"2102rpm", "0rpm"},
+     {"12.1v", "5.05v", nullptr, nullptr}},
+    {"laptop with thermal zones only, first boot",
+     {53, 0, 0},
+     {"acpitz-acpi-0 (lnxsystm:00_lnxtherm:00) temp1", nullptr, nullptr},
+     {},
+     {}},
+    {"laptop with thermal zones only, second boot",
+     {53, 0, 0},
+     {"acpitz-acpi-0 (lnxsystm:00_lnxtherm:00) temp1", nullptr, nullptr},
+     {},
+     {}},
+    {"ASUS AM4 board, asus_wmi_sensors",
+     {61, 34, 47},
+     {"k10temp-pci-00c3 temp1", "asus_wmi_sensors-isa-0000 temp3",
+      "asus_wmi_sensors-isa-0000 temp4"},
+     {"1421rpm", "1130rpm"},
+     {"12.1v", "5.05v", nullptr, nullptr}},
+    {"MSI board, nct6687",
+     {48, 35, 47},
+     {"coretemp-isa-0000 temp1", "nct6687-isa-0a20 temp2", "nct6687-isa-0a20 temp1"},
+     {"0rpm", "859rpm"},
+     {"12.2v", "5.05v", nullptr, nullptr}},
+    {"desktop with DDR5 modules",
+     {51, 0, 0},
+     {"coretemp-isa-0000 temp1", nullptr, nullptr},
+     {},
+     {}},
+    {"Mac mini, applesmc",
+     {55, 43, 38},
+     {"coretemp-isa-0000 temp1", "applesmc-isa-0300 temp4", "applesmc-isa-0300 temp5"},
+     {"1800rpm", nullptr},
+     {}},
+    {"RK3588 board",
+     {48, 0, 0},
+     {"package_thermal-virtual-0 temp1", nullptr, nullptr},
+     {"2402rpm", nullptr},
+     {}},
+    {"board with hostile names",
+     {50, 36, 38},
+     {"coretemp-isa-0000 temp1", "nct6775-isa-0290 temp1", "nct6775-isa-0290 temp2"},
+     {"1300rpm", nullptr},
+     {}},
 };
 
 // The report line behind each row and place.
@@ -241,20 +287,63 @@ TEST_F(MachinesTest, EachMachineFillsTheRowsItHasInputsForAndLeavesTheOthersBlan
 }
 
 // The same chips numbered in another order on another boot give the same
-// report, line for line.
+// report and the same description, line for line.
 TEST_F(MachinesTest, TheChoiceDoesNotFollowTheKernelsNumbering) {
-    EXPECT_EQ(Runs("Intel ThinkPad, first boot").first.output,
-              Runs("Intel ThinkPad, second boot").first.output);
+    for (const char* machine : {"Intel ThinkPad", "laptop with thermal zones only"}) {
+        SCOPED_TRACE(machine);
+        const auto& first = Runs((std::string(machine) + ", first boot").c_str());
+        const auto& second = Runs((std::string(machine) + ", second boot").c_str());
+        EXPECT_EQ(first.first.output, second.first.output);
+        EXPECT_EQ(first.second.output, second.second.output);
+    }
 }
 
-TEST_F(MachinesTest, WithoutASensorChipTheToolSaysSoAndTheDeviceIsAbsent) {
-    const auto& [report, explain] = Runs("virtual machine");
-    const std::string message = "lm78: no sensor chip found on this machine (LM78_SOURCE=simulated "
-                                "runs a simulated one)\n";
-    EXPECT_EQ(report.status, 1);
-    EXPECT_EQ(report.output, message);
-    EXPECT_EQ(explain.status, 1);
-    EXPECT_EQ(explain.output, message);
+TEST_F(MachinesTest, WithoutAUsableChipTheToolSaysWhichChipsItFoundAndTheDeviceIsAbsent) {
+    const std::string message = "lm78: no board or processor sensor found on this machine "
+                                "(LM78_SOURCE=simulated runs a simulated one)\n";
+    const std::string found = "lm78: chips found: BAT0-acpi-0, drivetemp-scsi-0-0, nvme-pci-0100, "
+                              "amdgpu-pci-0400; none of them is a board or processor sensor\n";
+    const struct {
+        const char* machine;
+        std::string output;
+    } cases[] = {
+        {"virtual machine", message},
+        {"machine with a graphics card and drives only", found + message},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.machine);
+        const auto& [report, explain] = Runs(c.machine);
+        EXPECT_EQ(report.status, 1);
+        EXPECT_EQ(report.output, c.output);
+        EXPECT_EQ(explain.status, 1);
+        EXPECT_EQ(explain.output, c.output);
+    }
+}
+
+// Chip names and labels reach the terminal with every byte it would act on
+// written as an escape.
+TEST_F(MachinesTest, NoSysfsByteReachesTheTerminalRaw) {
+    for (const FakeMachine& machine : Machines()) {
+        SCOPED_TRACE(machine.name);
+        const auto& [report, explain] = Runs(machine.name);
+        for (const std::string* output : {&report.output, &explain.output}) {
+            for (size_t i = 0; i < output->size(); i++) {
+                const auto byte = static_cast<unsigned char>((*output)[i]);
+                const bool c1 = byte == 0xC2 && i + 1 < output->size() &&
+                                static_cast<unsigned char>((*output)[i + 1]) >= 0x80 &&
+                                static_cast<unsigned char>((*output)[i + 1]) <= 0x9F;
+                ASSERT_TRUE((byte >= 0x20 && byte != 0x7F && !c1) || byte == '\n')
+                    << "byte " << int(byte) << " at " << i << " of " << *output;
+            }
+        }
+    }
+    const std::string explain = Runs("board with hostile names").second.output;
+    for (const char* line :
+         {"chip: evil\\x1b[2J-isa-0001, a board chip\n",
+          "TEMP0: nct6775-isa-0290 temp1 \"SYS\\x1b[2J\\x1b]0;owned\\x07\", the board's own "
+          "temperature\n",
+          "TEMP2: nct6775-isa-0290 temp2 \"CPU\\xc2\\x9b31m\", the board's processor socket\n"})
+        EXPECT_TRUE(Holds(explain, line)) << line << explain;
 }
 
 } // namespace

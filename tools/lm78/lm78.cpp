@@ -51,13 +51,14 @@ std::string Holder() {
 }
 
 // The device is published only while a source has something to serve, so a
-// missing device under the chip source means the machine has no sensor chip.
+// missing device under the chip source means the machine has no sensor chip
+// the report can use; the driver has said which chips it found.
 int Fail(const char* path, status_t status) {
     const char* source = getenv("LM78_SOURCE");
     bool chipSource = source == nullptr || strcmp(source, "auto") == 0;
     if (status == B_ENTRY_NOT_FOUND && chipSource && strcmp(path, kDevicePath) == 0) {
-        fprintf(stderr, "lm78: no sensor chip found on this machine (LM78_SOURCE=simulated runs "
-                        "a simulated one)\n");
+        fprintf(stderr, "lm78: no board or processor sensor found on this machine "
+                        "(LM78_SOURCE=simulated runs a simulated one)\n");
         return 1;
     }
     std::string holder = status == B_BUSY ? Holder() : std::string();

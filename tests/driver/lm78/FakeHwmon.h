@@ -65,6 +65,10 @@ inline std::string DeviceFolder(const FakeDevice& device) {
         return "pci0000:00";
     if (device.bus == "acpi")
         return "LNXSYSTM:00";
+    if (device.bus == "scsi")
+        return "target" + device.name.substr(0, device.name.find(':')) + ":0:0";
+    if (device.bus == "i2c")
+        return "i2c-" + device.name.substr(0, device.name.find('-'));
     return device.bus;
 }
 
@@ -193,6 +197,47 @@ inline FakeChip NuvotonChip(const std::string& name) {
              {"in8", "3280", ""}}};
 }
 
+// A storage server's drives, each a drivetemp chip on the SCSI bus, listed
+// before every other chip as its kernel listed them.
+inline std::vector<FakeChip> DriveChips(int count) {
+    std::vector<FakeChip> drives;
+    for (int i = 0; i < count; i++)
+        drives.push_back({"drivetemp",
+                          {"scsi", std::to_string(i) + ":0:0:0"},
+                          {{"temp1", std::to_string(30000 + 100 * i), ""}}});
+    return drives;
+}
+
+inline FakeChip ThermalZone(const std::string& device, int degrees) {
+    return {"acpitz", {"acpi", device}, {{"temp1", std::to_string(degrees * 1000), ""}}};
+}
+
+// A system on a chip's thermal zone, which has no device.
+inline FakeChip SocZone(const std::string& name, int degrees) {
+    return {name, {}, {{"temp1", std::to_string(degrees * 1000), ""}}};
+}
+
+inline FakeChip StorageServerBoard() {
+    return {"nct6779",
+            {"platform", "nct6775.656"},
+            {{"temp1", "34000", "SYSTIN"},
+             {"temp2", "41000", "CPUTIN"},
+             {"fan1", "0", ""},
+             {"fan2", "2100", ""},
+             {"in0", "880", "Vcore"},
+             {"in1", "12060", "+12V"},
+             {"in4", "5040", "+5V"}}};
+}
+
+// The chips of the storage server, the drives first: seventy-five in all.
+inline std::vector<FakeChip> StorageServerChips() {
+    std::vector<FakeChip> chips = DriveChips(72);
+    chips.push_back(NvmeChip());
+    chips.push_back(StorageServerBoard());
+    chips.push_back(CoretempChip(0, 57, 55));
+    return chips;
+}
+
 inline FakeChip ThinkpadChip(const std::vector<FakeInput>& temperatures, int rpm) {
     FakeChip chip = {"thinkpad", {"platform", "thinkpad_hwmon"}, temperatures};
     chip.inputs.push_back({"fan1", std::to_string(rpm), ""});
@@ -292,6 +337,98 @@ inline const std::vector<FakeMachine>& Machines() {
          {CoretempChip(0, 40, 38),
           CoretempChip(1, 44, 41),
           {"power_meter", {"acpi", "ACPI000D:00"}, {{"power1", "212000000", ""}}}}},
+        // More chips than any fixed table the driver might keep, the ones
+        // that matter listed last.
+        {"storage server with 72 drives", StorageServerChips()},
+        // Every ACPI thermal zone is acpitz-acpi-0: the zones' devices order
+        // them, whatever order the kernel lists them in.
+        {"laptop with thermal zones only, first boot",
+         {ThermalZone("LNXTHERM:02", 30), ThermalZone("LNXTHERM:00", 53),
+          ThermalZone("LNXTHERM:10", 61), BatteryChip()}},
+        {"laptop with thermal zones only, second boot",
+         {BatteryChip(), ThermalZone("LNXTHERM:10", 61), ThermalZone("LNXTHERM:00", 53),
+          ThermalZone("LNXTHERM:02", 30)}},
+        // An embedded controller that names its rails and headers in words.
+        {"ASUS AM4 board, asus_wmi_sensors",
+         {K10tempChip(61),
+          {"asus_wmi_sensors",
+           {"platform", "asus-wmi-sensors"},
+           {{"in0", "1356", "CPU Core Voltage"},
+            {"in1", "1200", "DRAM Voltage"},
+            {"in2", "1800", "1.8V PLL Voltage"},
+            {"in3", "12096", "+12V Voltage"},
+            {"in4", "5040", "+5V Voltage"},
+            {"in5", "3344", "3VSB Voltage"},
+            {"in6", "3136", "VBAT Voltage"},
+            {"in7", "1050", "SB 1.05V Voltage"},
+            {"temp1", "61000", "CPU Temperature"},
+            {"temp2", "39000", "CPU Socket Temperature"},
+            {"temp3", "34000", "Motherboard Temperature"},
+            {"temp4", "47000", "Chipset Temperature"},
+            {"fan1", "0", "CPU_Opt"},
+            {"fan2", "1420", "CPU Fan"},
+            {"fan3", "0", "Chassis Fan 1"},
+            {"fan4", "1130", "Chassis Fan 2"},
+            {"fan5", "0", "AIO Pump"}}}}},
+        // A board chip that labels every header: the processor's fan comes
+        // first even when it stands still, then the fans that turn.
+        {"MSI board, nct6687",
+         {CoretempChip(0, 48, 46),
+          {"nct6687",
+           {"platform", "nct6687.2592"},
+           {{"temp1", "47000", "CPU"},
+            {"temp2", "35000", "System"},
+            {"temp3", "44000", "VRM MOS"},
+            {"fan1", "0", "Pump Fan"},
+            {"fan2", "0", "CPU Fan"},
+            {"fan3", "0", "System Fan #1"},
+            {"fan4", "860", "System Fan #2"},
+            {"in0", "12192", "+12V"},
+            {"in1", "5060", "+5V"},
+            {"in2", "1104", "CPU Vcore"}}}}},
+        // Memory modules are no board: a desktop whose board chip has no
+        // driver shows its processor only.
+        {"desktop with DDR5 modules",
+         {{"spd5118", {"i2c", "0-0051"}, {{"temp1", "41250", ""}}},
+          {"spd5118", {"i2c", "0-0050"}, {{"temp1", "40500", ""}}},
+          {"jc42", {"i2c", "1-0018"}, {{"temp1", "39000", ""}}},
+          CoretempChip(0, 51, 49),
+          NvmeChip()}},
+        // The processor's die keys repeat coretemp's reading and come last.
+        {"Mac mini, applesmc",
+         {CoretempChip(0, 55, 53),
+          {"applesmc",
+           {"platform", "applesmc.768"},
+           {{"temp1", "55000", "TC0D"},
+            {"temp2", "56000", "TC0E"},
+            {"temp3", "56000", "TC0F"},
+            {"temp4", "43000", "TC0P"},
+            {"temp5", "38000", "TM0P"},
+            {"fan1", "1800", "Main "}}}}},
+        // A mainline kernel's RK3588 zones: the package is the processor's.
+        {"RK3588 board",
+         {SocZone("bigcore0_thermal", 47),
+          SocZone("bigcore2_thermal", 46),
+          SocZone("center_thermal", 44),
+          SocZone("gpu_thermal", 43),
+          SocZone("littlecore_thermal", 45),
+          SocZone("npu_thermal", 42),
+          SocZone("package_thermal", 48),
+          {"pwmfan", {"platform", "pwm-fan"}, {{"fan1", "2400", ""}}}}},
+        // Only chips that are never taken: the device stays away.
+        {"machine with a graphics card and drives only",
+         {AmdgpuChip({}), NvmeChip(), DriveChips(1)[0], BatteryChip()}},
+        // Names and labels that would be terminal escapes if printed raw.
+        {"board with hostile names",
+         {CoretempChip(0, 50, 48),
+          {"nct6775",
+           {"platform", "nct6775.656"},
+           {{"temp1", "36000", "SYS\x1b[2J\x1b]0;owned\x07"},
+            {"temp2", "38000",
+             "CPU\xc2\x9b"
+             "31m"},
+            {"fan1", "1300", "\x1b[31mFan"}}},
+          {"evil\x1b[2J", {"platform", "evil.1"}, {{"temp1", "31000", "\x1b[5m"}}}}},
         {"virtual machine", {}},
     };
     return kMachines;

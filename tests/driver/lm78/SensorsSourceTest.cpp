@@ -323,4 +323,51 @@ TEST_F(SensorsSourceTest, ChipsOfOneNameStandInTheOrderOfTheirDevices) {
     }
 }
 
+// A label names a rail when the rail's name stands in it as a word, never
+// inside another number and never by the reading alone.
+TEST_F(SensorsSourceTest, ARailNamedInWordsFeedsItsLine) {
+    struct Case {
+        const char* label;
+        const char* millivolts;
+        const char* line; // the line it feeds, or nullptr for none
+    };
+    const Case cases[] = {
+        {"+12V Voltage", "12000", "IN4"},
+        {"12 Volt", "12000", "IN4"},
+        {"+12 V", "12000", "IN4"},
+        {"VIN 12V rail", "12000", "IN4"},
+        {"ATX 12.0V", "12000", "IN4"},
+        {"+5 Volts", "5000", "IN3"},
+        {"3.3V Voltage", "3300", "IN2"},
+        {"-12V", "-12000", "IN5"},
+        {"\xE2\x88\x92"
+         "5 V",
+         "-5000", "IN6"},
+        {"+1.2V", "1200", nullptr},
+        {"112V", "12000", nullptr},
+        {"12VSB", "12000", nullptr},
+        {"P12V_AUX", "12000", nullptr},
+        {"+5V Standby", "5000", nullptr},
+        {"5V_SB", "5000", nullptr},
+        {"12", "12000", nullptr},
+        {"VIN4", "12000", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        RunInFakeTree([&] {
+            AddChip("hwmon0",
+                    {"nct6775", {"platform", "nct6775.656"}, {{"in0", c.millivolts, c.label}}});
+            AddChip("hwmon1", CoretempChip(0, 50, 48));
+            BFile device(kDevice, B_READ_ONLY);
+            ASSERT_EQ(device.InitCheck(), B_OK);
+            const std::string report = ReadDevice(device);
+            for (int line = 0; line < 9; line++) {
+                const std::string label = "IN" + std::to_string(line);
+                const bool fed = report.find("\n" + label + ": none\n") == std::string::npos;
+                EXPECT_EQ(fed, c.line != nullptr && label == c.line) << label << "\n" << report;
+            }
+        });
+    }
+}
+
 } // namespace
