@@ -33,22 +33,25 @@ struct ChosenInput {
 // - Temperatures fill the top row (TEMP1), then the middle (TEMP0), then the
 //   bottom (TEMP2). First the processor's own reading, one per socket, socket
 //   0 on top: coretemp "Package id N", k10temp Tctl (else Tdie), zenpower
-//   Tdie (else Tctl), cpu_thermal and the like; acpitz only when none of those
-//   reads. Then the board chip (a super-I/O chip, else an embedded
-//   controller, else another board chip): inputs labelled as the system, the
-//   board or ambient first, then its processor socket input (CPUTIN), then
-//   the others, then auxiliary inputs (AUXTIN), then inputs that repeat the
-//   processor's reading (an embedded controller's "CPU", PECI).
-// - Fans: the fans of the board's chips, those that turn (or have a label)
-//   first, then headers that read 0 rpm and have no label.
+//   Tdie (else Tctl), cpu_thermal, package_thermal and the like; acpitz and
+//   a system on a chip's other zones only when none of those reads. Then the
+//   board chip (a super-I/O chip, else an embedded controller, else another
+//   board chip): inputs labelled as the system, the board or ambient first,
+//   then its processor socket input (CPUTIN), then the others, then
+//   auxiliary inputs (AUXTIN), then inputs that repeat the processor's
+//   reading (an embedded controller's "CPU", PECI, Apple's die keys).
+// - Fans of the board's chips: the processor's own fan header at any speed,
+//   then those that turn, then labelled headers that read 0 rpm, then the
+//   rest, each in header order.
 // - Voltages: a line takes only the rail its label names (+12V on IN4, +5V on
 //   IN3, -12V on IN5, -5V on IN6, and Vcore, +3.3V, 5VSB, Vbat on the lines
-//   the LM78 has them on), and only when the reading fits the line's 8-bit
-//   register. An unlabelled channel feeds no line, except on the LM78 family,
-//   whose channels are the report's lines.
+//   the LM78 has them on), by its name or the rail's name standing in it as a
+//   word ("+12V Voltage", "12 Volt"), and only when the reading fits the
+//   line's 8-bit register. An unlabelled channel feeds no line, except on the
+//   LM78 family, whose channels are the report's lines.
 // - A temperature at or below 0 or above 125 degrees is not connected; an
 //   input sensors.conf ignores is never seen. Graphics chips, batteries,
-//   drives, wifi chips and power meters feed no line.
+//   drives, memory modules, wifi chips and power meters feed no line.
 // - Among chips of one role the order is their driver's name, then among
 //   chips of one driver their device's (DeviceBefore), never the hwmon number.
 //

@@ -156,26 +156,21 @@ std::vector<HwmonChip> DetectedChips() {
     return chips;
 }
 
-// The chip by its full name and, among chips of one name, its device; after a
-// bus was numbered anew, the only chip of the same driver.
+// The chip by its full name and its device; after a bus was numbered anew,
+// the only chip of the same driver, where it was the only one before too.
 const HwmonChip* FindChip(const std::vector<HwmonChip>& chips, const std::string& name,
-                          const std::string& device, const std::string& driver) {
+                          const std::string& device, const std::string& driver, bool onlyOfDriver) {
     const HwmonChip* sameDriver = nullptr;
     int driverMatches = 0;
-    const HwmonChip* sameName = nullptr;
     for (const HwmonChip& chip : chips) {
         if (chip.name == name && chip.device == device)
             return &chip;
-        if (chip.name == name)
-            sameName = &chip;
         if (chip.driver == driver) {
             sameDriver = &chip;
             driverMatches++;
         }
     }
-    if (sameName != nullptr)
-        return sameName;
-    return driverMatches == 1 ? sameDriver : nullptr;
+    return onlyOfDriver && driverMatches == 1 ? sameDriver : nullptr;
 }
 
 // Says once in the process why no chip gives the report a line, when the
@@ -243,10 +238,14 @@ bool SensorsSource::Choose() {
             continue;
         any = true;
         const std::string& label = chosen.input->label;
+        int ofDriver = 0;
+        for (const HwmonChip& chip : fChips)
+            ofDriver += chip.driver == chosen.chip->driver ? 1 : 0;
         fWanted[line] = {chosen.chip->name,
                          chosen.chip->device,
                          ShownName(fChips, *chosen.chip),
                          chosen.chip->driver,
+                         ofDriver == 1,
                          chosen.input->kind,
                          chosen.input->channel,
                          printable_text(label.empty() ? InputName(*chosen.input) : label),
@@ -268,7 +267,8 @@ void SensorsSource::FindAgain() {
         fLines[line] = ChosenInput{};
         if (wanted.chipName.empty())
             continue;
-        const HwmonChip* chip = FindChip(fChips, wanted.chipName, wanted.device, wanted.driver);
+        const HwmonChip* chip =
+            FindChip(fChips, wanted.chipName, wanted.device, wanted.driver, wanted.onlyOfDriver);
         const HwmonInput* input =
             chip != nullptr ? FindInput(*chip, wanted.kind, wanted.channel) : nullptr;
         if (input != nullptr)

@@ -40,6 +40,7 @@ private:
         std::string device;
         std::string shownName;
         std::string driver;
+        bool onlyOfDriver; // the machine's only chip of its driver
         InputKind kind;
         int channel;
         std::string label; // as --explain shows it

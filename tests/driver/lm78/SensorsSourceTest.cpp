@@ -370,4 +370,28 @@ TEST_F(SensorsSourceTest, ARailNamedInWordsFeedsItsLine) {
     }
 }
 
+// A thermal zone that goes away leaves its line blank rather than handing it
+// to another zone of the same name, and feeds it again when it returns.
+TEST_F(SensorsSourceTest, AChipOfOneNameIsFoundAgainByItsDevice) {
+    RunInFakeTree([] {
+        AddMachine({"two zones", {ThermalZone("LNXTHERM:01", 30), ThermalZone("LNXTHERM:00", 53)}});
+        BFile device(kDevice, B_READ_ONLY);
+        ASSERT_EQ(device.InitCheck(), B_OK);
+        const std::string before = ReadDevice(device);
+        ASSERT_NE(before.find("TEMP1: 53\n"), std::string::npos) << before;
+        EXPECT_NE(ReadPath("/dev/misc/lm78-sources")
+                      .find("TEMP1: acpitz-acpi-0 (lnxsystm:00_lnxtherm:00) temp1 \"temp1\", the "
+                            "ACPI thermal zone\n"),
+                  std::string::npos);
+
+        ASSERT_EQ(rename("/sys/class/hwmon/hwmon1", "/sys/class/fake-devices/away"), 0);
+        for (int read = 0; read < 3; read++) {
+            const std::string away = ReadDevice(device);
+            EXPECT_NE(away.find("TEMP1: none\n"), std::string::npos) << away;
+        }
+        ASSERT_EQ(rename("/sys/class/fake-devices/away", "/sys/class/hwmon/hwmon4"), 0);
+        EXPECT_EQ(ReadUntilGone(device, "TEMP1: none"), before);
+    });
+}
+
 } // namespace
