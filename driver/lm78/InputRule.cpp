@@ -541,6 +541,13 @@ void DescribeChips(const std::vector<HwmonChip>& chips, std::string& text) {
         text += "chip: " + ShownName(chips, *chip.chip) + ", " + RoleText(chip.role) + "\n";
 }
 
+std::string ChipNames(const std::vector<HwmonChip>& chips) {
+    std::string names;
+    for (const RankedChip& chip : RankedChips(chips))
+        names += (names.empty() ? "" : ", ") + ShownName(chips, *chip.chip);
+    return names;
+}
+
 bool AnyBoardOrProcessorChip(const std::vector<HwmonChip>& chips) {
     for (const HwmonChip& chip : chips) {
         if (RoleOf(chip) != ChipRole::kNotUsed)

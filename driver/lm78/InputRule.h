@@ -67,6 +67,9 @@ bool ChoosesAnyInput(const std::vector<HwmonChip>& chips);
 // them.
 void DescribeChips(const std::vector<HwmonChip>& chips, std::string& text);
 
+// The chips' shown names, "a, b, c", in the order the rule asks them.
+std::string ChipNames(const std::vector<HwmonChip>& chips);
+
 // Whether any chip is of a role the rule takes inputs from.
 bool AnyBoardOrProcessorChip(const std::vector<HwmonChip>& chips);
 

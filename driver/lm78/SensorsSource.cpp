@@ -180,10 +180,7 @@ void SayWhyNoChipServes(const std::vector<HwmonChip>& chips) {
     if (chips.empty() || said)
         return;
     said = true;
-    std::string names;
-    for (const HwmonChip& chip : chips)
-        names += (names.empty() ? "" : ", ") + ShownName(chips, chip);
-    fprintf(stderr, "lm78: chips found: %s; %s\n", names.c_str(),
+    fprintf(stderr, "lm78: chips found: %s; %s\n", ChipNames(chips).c_str(),
             AnyBoardOrProcessorChip(chips) ? "none of their inputs reads like a connected sensor"
                                            : "none of them is a board or processor sensor");
 }

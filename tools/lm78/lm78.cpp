@@ -12,6 +12,7 @@
 
 #include <File.h>
 #include <Mlm78.h>
+#include <PrintableText.h>
 #include <StatusText.h>
 #include <ToolOptions.h>
 #include <drivers/Lm78Report.h>
@@ -47,7 +48,7 @@ std::string Holder() {
             name[strcspn(name, "\n")] = '\0';
         fclose(comm);
     }
-    return name[0] != '\0' ? holder + " (" + name + ")" : holder;
+    return name[0] != '\0' ? holder + " (" + printable_text(name) + ")" : holder;
 }
 
 // The device is published only while a source has something to serve, so a

@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -167,6 +168,31 @@ TEST_F(Lm78ToolTest, BadArgumentsPrintUsageAndExitTwo) {
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, "usage: lm78 [--readings | --explain]\n");
     }
+}
+
+// What the tool quotes from outside, the environment, a file's name or a
+// process's name, reaches the terminal with its control bytes escaped.
+TEST_F(Lm78ToolTest, WhatComesFromOutsideIsPrintedEscaped) {
+    setenv("LM78_SOURCE", "bad\x1b[2J", 1);
+    ToolRun bad = RunTool({"--explain"});
+    EXPECT_NE(bad.err.find("LM78_SOURCE=\"bad\\x1b[2J\" is not a source"), std::string::npos)
+        << bad.err;
+
+    setenv("LM78_SOURCE", ("file:" + folder.Write("re\x1b]0;port", TypicalReport())).c_str(), 1);
+    ToolRun file = RunTool({"--explain"});
+    EXPECT_NE(file.out.find("re\\x1b]0;port, served as it stands\n"), std::string::npos)
+        << file.out;
+
+    char ownName[17] = {};
+    ASSERT_EQ(prctl(PR_GET_NAME, ownName), 0);
+    ASSERT_EQ(prctl(PR_SET_NAME, "held\x1b[2J"), 0);
+    BFile holder("/dev/misc/lm78", B_READ_ONLY);
+    ToolRun held = RunTool({});
+    prctl(PR_SET_NAME, ownName);
+    EXPECT_NE(held.err.find(" (held\\x1b[2J)\n"), std::string::npos) << held.err;
+
+    for (const ToolRun* run : {&bad, &file, &held})
+        EXPECT_EQ((run->out + run->err).find('\x1b'), std::string::npos);
 }
 
 } // namespace
