@@ -142,8 +142,10 @@ std::vector<RankedChip> RankedChips(const std::vector<HwmonChip>& chips) {
     std::stable_sort(ranked.begin(), ranked.end(), [](const RankedChip& a, const RankedChip& b) {
         if (a.role != b.role)
             return RoleRank(a.role) < RoleRank(b.role);
-        if (a.chip->driver != b.chip->driver)
-            return a.chip->driver < b.chip->driver;
+        // Without regard to case, as a remote host's driver names come in
+        // lower case.
+        if (int order = strcasecmp(a.chip->driver.c_str(), b.chip->driver.c_str()); order != 0)
+            return order < 0;
         return DeviceBefore(a.chip->device, b.chip->device);
     });
     return ranked;

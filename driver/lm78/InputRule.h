@@ -52,8 +52,9 @@ struct ChosenInput {
 // - A temperature at or below 0 or above 125 degrees is not connected; an
 //   input sensors.conf ignores is never seen. Graphics chips, batteries,
 //   drives, memory modules, wifi chips and power meters feed no line.
-// - Among chips of one role the order is their driver's name, then among
-//   chips of one driver their device's (DeviceBefore), never the hwmon number.
+// - Among chips of one role the order is their driver's name (in any case),
+//   then among chips of one driver their device's (DeviceBefore), never the
+//   hwmon number.
 //
 // Lines no input fits keep a null chip: the machine has no such input. The
 // chosen inputs point into chips.

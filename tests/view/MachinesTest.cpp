@@ -302,7 +302,7 @@ TEST_F(MachinesTest, WithoutAUsableChipTheToolSaysWhichChipsItFoundAndTheDeviceI
     const std::string message = "lm78: no board or processor sensor found on this machine "
                                 "(LM78_SOURCE=simulated runs a simulated one)\n";
     const std::string found =
-        "lm78: chips found: BAT0-acpi-0, amdgpu-pci-0400, drivetemp-scsi-0-0, "
+        "lm78: chips found: amdgpu-pci-0400, BAT0-acpi-0, drivetemp-scsi-0-0, "
         "nvme-pci-0100; none of them is a board or processor sensor\n";
     const struct {
         const char* machine;

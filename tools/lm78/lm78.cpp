@@ -22,6 +22,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unistd.h>
 
 namespace {
 
@@ -78,21 +80,42 @@ void PrintVolts(float volts) {
         printf(" %.9g", volts);
 }
 
+// Writes text to standard output; to a terminal with every byte it would act
+// on escaped, line by line, as a report file may hold any bytes.
+void Print(const std::string& text) {
+    if (!isatty(STDOUT_FILENO)) {
+        fwrite(text.data(), 1, text.size(), stdout);
+        return;
+    }
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        const bool ended = end != std::string::npos;
+        if (!ended)
+            end = text.size();
+        fputs(printable_text(std::string_view(text).substr(start, end - start)).c_str(), stdout);
+        if (ended)
+            fputc('\n', stdout);
+        start = end + 1;
+    }
+}
+
 // Copies everything a read of path gives to standard output. With wholeReport,
 // one read takes it all, as the device serves the whole report to every read.
 int Copy(const char* path, bool wholeReport) {
     BFile file(path, B_READ_ONLY);
     if (file.InitCheck() != B_OK)
         return Fail(path, file.InitCheck());
+    std::string text;
     char buffer[4096];
     for (;;) {
         ssize_t length = file.Read(buffer, sizeof(buffer));
         if (length < 0)
             return Fail(path, static_cast<status_t>(length));
-        fwrite(buffer, 1, static_cast<size_t>(length), stdout);
+        text.append(buffer, static_cast<size_t>(length));
         if (length == 0 || wholeReport)
             break;
     }
+    Print(text);
     return fflush(stdout) == 0 ? 0 : 1;
 }
 

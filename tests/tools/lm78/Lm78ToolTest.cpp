@@ -7,11 +7,14 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <vector>
 
 extern char** environ;
@@ -24,12 +27,27 @@ struct ToolRun {
     std::string err;
 };
 
+// A pseudo-terminal in raw mode, as the tool's standard output on a terminal:
+// its master side in fds[0], its terminal in fds[1].
+bool OpenTerminal(int (&fds)[2]) {
+    fds[0] = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fds[0] < 0 || grantpt(fds[0]) != 0 || unlockpt(fds[0]) != 0)
+        return false;
+    fds[1] = open(ptsname(fds[0]), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios raw;
+    if (fds[1] < 0 || tcgetattr(fds[1], &raw) != 0)
+        return false;
+    cfmakeraw(&raw);
+    return tcsetattr(fds[1], TCSANOW, &raw) == 0;
+}
+
 // Runs the tool with args, collecting its output, for at most 30 seconds; a
-// tool that takes longer is killed by its pid.
-ToolRun RunTool(const std::vector<std::string>& args) {
+// tool that takes longer is killed by its pid. Its standard output is a pipe,
+// or with onTerminal a terminal.
+ToolRun RunTool(const std::vector<std::string>& args, bool onTerminal = false) {
     ToolRun run;
     int out[2], err[2];
-    if (pipe(out) != 0 || pipe(err) != 0)
+    if ((onTerminal ? !OpenTerminal(out) : pipe(out) != 0) || pipe(err) != 0)
         return run;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -193,6 +211,19 @@ TEST_F(Lm78ToolTest, WhatComesFromOutsideIsPrintedEscaped) {
 
     for (const ToolRun* run : {&bad, &file, &held})
         EXPECT_EQ((run->out + run->err).find('\x1b'), std::string::npos);
+}
+
+// A report file may hold any bytes: a pipe gets them as they are, a terminal
+// every byte it would act on escaped, line by line.
+TEST_F(Lm78ToolTest, AReportGoesToATerminalEscaped) {
+    const std::string report = "lm78 \x1b[2J\nIN0: \x9b"
+                               "1\nIN1: 7 \xc2\xb0";
+    UseReport(report);
+    const ToolRun piped = RunTool({});
+    EXPECT_EQ(piped.out, report);
+    const ToolRun shown = RunTool({}, true);
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_EQ(shown.out, "lm78 \\x1b[2J\nIN0: \\x9b1\nIN1: 7 \xc2\xb0");
 }
 
 } // namespace
