@@ -8,6 +8,7 @@
 #include "MonitorFixture.h"
 #include "TempFolder.h"
 
+#include <algorithm>
 #include <csignal>
 #include <map>
 #include <sys/wait.h>
@@ -198,11 +199,19 @@ protected:
         sFolder = new TempFolder();
         const std::string runtime = sFolder->MakeFolder("runtime", 0700);
         sRuns = new std::map<std::string, std::pair<ToolRun, ToolRun>>();
-        for (const FakeMachine& machine : Machines())
+        sReversedRuns = new std::map<std::string, std::pair<ToolRun, ToolRun>>();
+        for (const FakeMachine& machine : Machines()) {
             (*sRuns)[machine.name] = {RunToolOn(machine, nullptr, runtime),
                                       RunToolOn(machine, "--explain", runtime)};
+            // Another boot, whose kernel listed the chips the other way round.
+            FakeMachine reversed = machine;
+            std::reverse(reversed.chips.begin(), reversed.chips.end());
+            (*sReversedRuns)[machine.name] = {RunToolOn(reversed, nullptr, runtime),
+                                              RunToolOn(reversed, "--explain", runtime)};
+        }
     }
     static void TearDownTestSuite() {
+        delete sReversedRuns;
         delete sRuns;
         delete sFolder;
     }
@@ -227,10 +236,12 @@ protected:
 
     static TempFolder* sFolder;
     static std::map<std::string, std::pair<ToolRun, ToolRun>>* sRuns;
+    static std::map<std::string, std::pair<ToolRun, ToolRun>>* sReversedRuns;
 };
 
 TempFolder* MachinesTest::sFolder = nullptr;
 std::map<std::string, std::pair<ToolRun, ToolRun>>* MachinesTest::sRuns = nullptr;
+std::map<std::string, std::pair<ToolRun, ToolRun>>* MachinesTest::sReversedRuns = nullptr;
 
 bool Holds(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
@@ -287,8 +298,16 @@ TEST_F(MachinesTest, EachMachineFillsTheRowsItHasInputsForAndLeavesTheOthersBlan
 }
 
 // The same chips numbered in another order on another boot give the same
-// report and the same description, line for line.
+// report and the same description, line for line: every machine with its
+// chips listed the other way round, and the boots measured on two.
 TEST_F(MachinesTest, TheChoiceDoesNotFollowTheKernelsNumbering) {
+    for (const FakeMachine& machine : Machines()) {
+        SCOPED_TRACE(machine.name);
+        EXPECT_EQ(sRuns->at(machine.name).first.output,
+                  sReversedRuns->at(machine.name).first.output);
+        EXPECT_EQ(sRuns->at(machine.name).second.output,
+                  sReversedRuns->at(machine.name).second.output);
+    }
     for (const char* machine : {"Intel ThinkPad", "laptop with thermal zones only"}) {
         SCOPED_TRACE(machine);
         const auto& first = Runs((std::string(machine) + ", first boot").c_str());
