@@ -3,11 +3,10 @@
 #include <PrintableText.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <strings.h>
+#include <string_view>
 
 namespace BPrivate::Lm78 {
 
@@ -78,15 +77,45 @@ const ChipKind kChipKinds[] = {
     {"ucsi_source_psy*", ChipRole::kNotUsed, {}, false},
 };
 
+// The rule reads names and labels byte by byte as ASCII, the same in every
+// locale the host program may have set.
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool IsLetter(char c) {
+    return Lower(c) >= 'a' && Lower(c) <= 'z';
+}
+
+bool IsAlphanumeric(char c) {
+    return IsLetter(c) || IsDigit(c);
+}
+
+// Compares a and b in ASCII without regard to case: <0, 0 or >0.
+int CompareIgnoringCase(std::string_view a, std::string_view b) {
+    for (size_t i = 0; i < a.size() && i < b.size(); i++) {
+        const auto x = static_cast<unsigned char>(Lower(a[i]));
+        const auto y = static_cast<unsigned char>(Lower(b[i]));
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
 // Without regard to case, as node_exporter serves driver names in lower case.
-bool Matches(const std::string& name, const char* pattern) {
-    size_t length = strlen(pattern);
-    if (length > 0 && pattern[length - 1] == '*')
-        return strncasecmp(name.c_str(), pattern, length - 1) == 0;
-    if (length > 0 && pattern[0] == '*')
-        return name.size() >= length - 1 &&
-               strcasecmp(name.c_str() + name.size() - (length - 1), pattern + 1) == 0;
-    return strcasecmp(name.c_str(), pattern) == 0;
+bool Matches(std::string_view name, std::string_view pattern) {
+    if (!pattern.empty() && pattern.back() == '*')
+        return CompareIgnoringCase(name.substr(0, pattern.size() - 1),
+                                   pattern.substr(0, pattern.size() - 1)) == 0;
+    if (!pattern.empty() && pattern.front() == '*')
+        return name.size() >= pattern.size() - 1 &&
+               CompareIgnoringCase(name.substr(name.size() - (pattern.size() - 1)),
+                                   pattern.substr(1)) == 0;
+    return CompareIgnoringCase(name, pattern) == 0;
 }
 
 const ChipKind* KindOf(const HwmonChip& chip) {
@@ -108,7 +137,7 @@ void Normalise(const std::string& label, char* normal, size_t size) {
     size_t length = 0;
     for (size_t i = 0; i < label.size() && label[i] != '\0' && length + 1 < size; i++) {
         if (label[i] != ' ')
-            normal[length++] = static_cast<char>(tolower(static_cast<unsigned char>(label[i])));
+            normal[length++] = Lower(label[i]);
     }
     normal[length] = '\0';
 }
@@ -144,7 +173,7 @@ std::vector<RankedChip> RankedChips(const std::vector<HwmonChip>& chips) {
             return RoleRank(a.role) < RoleRank(b.role);
         // Without regard to case, as a remote host's driver names come in
         // lower case.
-        if (int order = strcasecmp(a.chip->driver.c_str(), b.chip->driver.c_str()); order != 0)
+        if (int order = CompareIgnoringCase(a.chip->driver, b.chip->driver); order != 0)
             return order < 0;
         return DeviceBefore(a.chip->device, b.chip->device);
     });
@@ -171,8 +200,8 @@ int BoardTemperatureRank(ChipRole role, const char* label) {
     }
     // An Apple controller's processor die keys, TC0D, TC0E, TC0F and those
     // of a second processor.
-    if (StartsWith(label, "tc") && isdigit(static_cast<unsigned char>(label[2])) &&
-        strchr("def", label[3]) != nullptr && label[3] != '\0' && label[4] == '\0')
+    if (StartsWith(label, "tc") && IsDigit(label[2]) && strchr("def", label[3]) != nullptr &&
+        label[3] != '\0' && label[4] == '\0')
         return 4;
     // An embedded controller's processor input repeats the package reading;
     // a super-I/O chip's is a diode of the socket's own.
@@ -207,10 +236,6 @@ const VoltageLabel kRailNumbers[] = {
     {"+3.3", 2}, {"+5", 3}, {"+12", 4}, {"-12", 5}, {"-5", 6},
 };
 
-bool IsAlphanumeric(char c) {
-    return isalnum(static_cast<unsigned char>(c)) != 0;
-}
-
 // Words after a rail's name that make it another rail: "+5V Standby", "5V SB".
 bool NamesAnotherRail(const std::string& label, size_t end) {
     static const char* const kWords[] = {"sb", "standby", "stby", "dual", "aux"};
@@ -221,7 +246,7 @@ bool NamesAnotherRail(const std::string& label, size_t end) {
         wordEnd++;
     const std::string word = label.substr(end, wordEnd - end);
     for (const char* other : kWords) {
-        if (strcasecmp(word.c_str(), other) == 0)
+        if (CompareIgnoringCase(word, other) == 0)
             return true;
     }
     return false;
@@ -248,8 +273,7 @@ int RailLineOfWords(const std::string& label) {
             number += '+';
         }
         const size_t digits = at;
-        while (at < label.size() && (isdigit(static_cast<unsigned char>(label[at])) ||
-                                     (label[at] == '.' && at > digits)))
+        while (at < label.size() && (IsDigit(label[at]) || (label[at] == '.' && at > digits)))
             at++;
         if (at == digits || label[at - 1] == '.')
             continue;
@@ -263,12 +287,12 @@ int RailLineOfWords(const std::string& label) {
         if (at < label.size() && label[at] == ' ')
             at++;
         size_t unitEnd = at;
-        while (unitEnd < label.size() && isalpha(static_cast<unsigned char>(label[unitEnd])))
+        while (unitEnd < label.size() && IsLetter(label[unitEnd]))
             unitEnd++;
         const std::string unit = label.substr(at, unitEnd - at);
         const bool isUnit =
-            strcasecmp(unit.c_str(), "v") == 0 || strcasecmp(unit.c_str(), "volt") == 0 ||
-            strcasecmp(unit.c_str(), "volts") == 0 || strcasecmp(unit.c_str(), "voltage") == 0;
+            CompareIgnoringCase(unit, "v") == 0 || CompareIgnoringCase(unit, "volt") == 0 ||
+            CompareIgnoringCase(unit, "volts") == 0 || CompareIgnoringCase(unit, "voltage") == 0;
         if (!isUnit ||
             (unitEnd < label.size() && (IsAlphanumeric(label[unitEnd]) || label[unitEnd] == '.')) ||
             NamesAnotherRail(label, unitEnd))
