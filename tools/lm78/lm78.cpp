@@ -8,7 +8,7 @@
 //   lm78 --help       the usage; --version the program's version
 //
 // When the device does not open, the message says whether the machine has no
-// sensor chip or which process holds the device.
+// board or processor sensor or which process holds the device.
 
 #include <File.h>
 #include <Mlm78.h>
