@@ -31,20 +31,38 @@ status_t OpenCandidate(const std::string& path, bool create, FileDescriptor* dir
     return OpenPrivateDirectory(path.c_str(), dirFd);
 }
 
-// The host's name keeps two machines that share a home directory apart: a
-// lock taken over a network file system would hold on both.
-status_t HomeFolderPath(std::string* path) {
+// The home directory the password database gives this user, or "".
+std::string DatabaseHome() {
     passwd entry;
     passwd* found = nullptr;
     char buffer[4096];
     if (getpwuid_r(geteuid(), &entry, buffer, sizeof(buffer), &found) != 0 || found == nullptr ||
         found->pw_dir == nullptr || found->pw_dir[0] != '/')
+        return std::string();
+    return found->pw_dir;
+}
+
+// $HOME when it is absolute and the user's own, or "". An account without a
+// password database entry (a bare uid in a container) has only this home.
+std::string OwnEnvironmentHome() {
+    const char* home = getenv("HOME");
+    struct stat info;
+    if (home == nullptr || home[0] != '/' || stat(home, &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != geteuid())
+        return std::string();
+    return home;
+}
+
+// The host's name keeps two machines that share a home directory apart: a
+// lock taken over a network file system would hold on both.
+status_t HomeFolderPath(const std::string& home, std::string* path) {
+    if (home.empty())
         return B_ENTRY_NOT_FOUND;
     char host[256];
     if (gethostname(host, sizeof(host)) != 0)
         return StatusForErrno(errno);
     host[sizeof(host) - 1] = '\0';
-    *path = std::string(found->pw_dir) + "/.sorvane-" + host;
+    *path = home + "/.sorvane-" + host;
     return B_OK;
 }
 
@@ -96,8 +114,15 @@ status_t OpenRuntimeDirectory(std::string* path, FileDescriptor* dirFd) {
             return B_OK;
         dirFd->Reset();
     }
-    if (status_t status = HomeFolderPath(path); status != B_OK)
+    const std::string databaseHome = DatabaseHome();
+    status_t status = HomeFolderPath(databaseHome, path);
+    if (status == B_OK && (status = OpenCandidate(*path, true, dirFd)) == B_OK)
+        return B_OK;
+    const std::string environmentHome = OwnEnvironmentHome();
+    if (environmentHome.empty() || environmentHome == databaseHome)
         return status;
+    if (status_t found = HomeFolderPath(environmentHome, path); found != B_OK)
+        return found;
     return OpenCandidate(*path, true, dirFd);
 }
 

@@ -29,8 +29,10 @@ constexpr size_t kRuntimeNameMax = 48;
 // The folder for the user's locks and sockets, by one rule for all of them:
 // $XDG_RUNTIME_DIR when it is absolute and fit; else the user's folder under
 // the temporary folder, as above; else, when another user took that name
-// first, ".sorvane-<host>" in the home directory the password database gives
-// (not $HOME, which names whatever the caller's environment says). A folder
+// first, ".sorvane-<host>" in the home directory the password database gives;
+// else, when there is no such home or no fit folder in it, ".sorvane-<host>"
+// in $HOME when that is absolute and belongs to this user (the environment
+// may name anything, so a home of another user is never used). A folder
 // that is unfit is passed over for the next, never refused outright: a
 // misconfigured runtime folder must not keep the user from running us.
 // *path names the folder chosen.

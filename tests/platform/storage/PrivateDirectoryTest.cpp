@@ -4,6 +4,8 @@
 
 #include "storage/PrivateDirectory.h"
 
+#include <testing/Isolation.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,12 +14,9 @@
 #include <filesystem>
 #include <optional>
 #include <pwd.h>
-#include <sched.h>
 #include <string>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -26,10 +25,14 @@ namespace fs = std::filesystem;
 using BPrivate::OpenPrivateDirectory;
 using BPrivate::OpenRuntimeDirectory;
 using BPrivate::OpenUserTemporaryDirectory;
+using BPrivate::Testing::ChildResult;
+using BPrivate::Testing::RunInChild;
 
 namespace {
 
 constexpr uid_t kOtherUser = 65534;
+// A user id no password database lists.
+constexpr uid_t kUnlistedUser = 54321;
 
 // True when fd is open on the very folder path names.
 bool SameFolder(int fd, const fs::path& path) {
@@ -47,30 +50,13 @@ int CountOpenFds() {
     return count;
 }
 
-bool WriteText(const char* path, const std::string& text) {
-    int fd = open(path, O_WRONLY | O_CLOEXEC);
-    bool written = fd >= 0 && write(fd, text.data(), text.size()) == ssize_t(text.size());
-    if (fd >= 0)
-        close(fd);
-    return written;
-}
-
 // Becomes, in a private user and mount namespace, the same user as before
 // with an empty tmpfs over the home directory the password database names, so
 // that a test may make folders there.
 std::string EnterEmptyHome(const std::string& home) {
-    const std::string uid = std::to_string(geteuid()), gid = std::to_string(getegid());
-    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
-        return std::string("unshare: ") + strerror(errno);
-    if (!WriteText("/proc/self/setgroups", "deny") ||
-        !WriteText("/proc/self/uid_map", uid + " " + uid + " 1") ||
-        !WriteText("/proc/self/gid_map", gid + " " + gid + " 1"))
-        return std::string("identity maps: ") + strerror(errno);
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        return std::string("private mounts: ") + strerror(errno);
-    if (mount("empty-home", home.c_str(), "tmpfs", 0, "mode=0700") != 0)
-        return std::string("tmpfs over the home directory: ") + strerror(errno);
-    return std::string();
+    if (std::string refused = BPrivate::Testing::EnterPrivateMounts(); !refused.empty())
+        return refused;
+    return BPrivate::Testing::MountEmptyFolder(home);
 }
 
 class PrivateDirectoryTest : public testing::Test {
@@ -296,55 +282,91 @@ TEST_F(PrivateDirectoryTest, WhereAnotherUserTookTheUsersFolderTheHomeDirectoryS
     }
     const fs::path decoy = Folder("decoy-home", 0700);
 
-    int report[2];
-    ASSERT_EQ(pipe(report), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(report[0]);
-        alarm(60);
-        std::string refused = EnterEmptyHome(home);
-        if (!refused.empty()) {
-            (void)!write(report[1], refused.data(), refused.size());
-            _exit(77);
-        }
-        setenv("TMPDIR", fRoot.c_str(), 1);
-        setenv("HOME", decoy.c_str(), 1);
-        unsetenv("XDG_RUNTIME_DIR");
-        std::string path;
-        BPrivate::FileDescriptor fd;
-        struct stat info;
-        std::string failure;
-        if (OpenRuntimeDirectory(&path, &fd) != B_OK)
-            failure = "no folder";
-        else if (path != expected.string())
-            failure = "the folder chosen is " + path;
-        else if (!SameFolder(fd.Get(), expected) || lstat(expected.c_str(), &info) != 0 ||
-                 (info.st_mode & 077) != 0)
-            failure = "the folder is not private";
-        else if (!fs::is_empty(decoy))
-            failure = "HOME was used";
-        (void)!write(report[1], failure.data(), failure.size());
-        _exit(failure.empty() ? 0 : 1);
-    }
-    close(report[1]);
-    std::string message;
-    char buffer[256];
-    for (ssize_t got; (got = read(report[0], buffer, sizeof(buffer))) > 0;)
-        message.append(buffer, size_t(got));
-    close(report[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "the child died";
-    if (WEXITSTATUS(status) == 77) {
-        // Root can always enter the namespace, so there a refusal is a fault.
-        ASSERT_NE(geteuid(), 0u) << message;
-        GTEST_SKIP() << "this machine refuses a private user and mount namespace: " << message;
-    }
-    EXPECT_EQ(WEXITSTATUS(status), 0) << message;
+    const ChildResult result =
+        RunInChild([&] { return EnterEmptyHome(home); },
+                   [&] {
+                       setenv("TMPDIR", fRoot.c_str(), 1);
+                       setenv("HOME", decoy.c_str(), 1);
+                       unsetenv("XDG_RUNTIME_DIR");
+                       std::string path;
+                       BPrivate::FileDescriptor fd;
+                       struct stat info;
+                       if (OpenRuntimeDirectory(&path, &fd) != B_OK)
+                           return std::string("no folder");
+                       if (path != expected.string())
+                           return "the folder chosen is " + path;
+                       if (!SameFolder(fd.Get(), expected) || lstat(expected.c_str(), &info) != 0 ||
+                           (info.st_mode & 077) != 0)
+                           return std::string("the folder is not private");
+                       if (!fs::is_empty(decoy))
+                           return std::string("HOME was used");
+                       return std::string();
+                   });
+    SKIP_WHERE_REFUSED(result);
+    EXPECT_EQ(result.failure, "");
     struct stat after;
     ASSERT_EQ(lstat(taken.c_str(), &after), 0);
     EXPECT_EQ(after.st_mode & 07777, 0777u) << "the other user's folder was changed";
+}
+
+// An account with no password database entry has no home but $HOME: when
+// another user took the user's folder, ".sorvane-<host>" there serves, but
+// only in a home of the user's own.
+TEST_F(PrivateDirectoryTest, WithoutAPasswordEntryTheUsersOwnHomeServes) {
+    char host[256] = "";
+    ASSERT_EQ(gethostname(host, sizeof(host) - 1), 0);
+    const fs::path own = Folder("own-home", 0700);
+    fs::path foreign = "/";
+    if (geteuid() == 0) {
+        foreign = Folder("foreign-home", 0755);
+        ASSERT_EQ(chown(foreign.c_str(), kOtherUser, kOtherUser), 0);
+    }
+    const fs::path taken = Folder(("sorvane-" + std::to_string(kUnlistedUser)).c_str(), 0777);
+    const std::string folderName = std::string(".sorvane-") + host;
+    struct Case {
+        const char* name;
+        const char* home;   // unset when null
+        std::string chosen; // "" when no folder serves
+    };
+    const std::string ownHome = own.string();
+    const std::string foreignHome = foreign.string();
+    const std::string relativeHome = fs::relative(own).string();
+    const Case cases[] = {
+        {"a home of the user's own", ownHome.c_str(), (own / folderName).string()},
+        {"a home of another user", foreignHome.c_str(), ""},
+        {"a relative home", relativeHome.c_str(), ""},
+        {"no home", nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChildResult result = RunInChild(
+            [] { return BPrivate::Testing::EnterUserWithoutEntry(kUnlistedUser); },
+            [&] {
+                setenv("TMPDIR", fRoot.c_str(), 1);
+                unsetenv("XDG_RUNTIME_DIR");
+                if (c.home != nullptr)
+                    setenv("HOME", c.home, 1);
+                else
+                    unsetenv("HOME");
+                std::string path;
+                BPrivate::FileDescriptor fd;
+                const status_t status = OpenRuntimeDirectory(&path, &fd);
+                if (c.chosen.empty())
+                    return status == B_OK ? "a folder was chosen: " + path : std::string();
+                if (status != B_OK)
+                    return std::string("no folder");
+                if (path != c.chosen)
+                    return "the folder chosen is " + path;
+                if (!SameFolder(fd.Get(), c.chosen))
+                    return std::string("the folder opened is another");
+                return std::string();
+            });
+        SKIP_WHERE_REFUSED(result);
+        EXPECT_EQ(result.failure, "");
+        EXPECT_FALSE(fs::exists(foreign / folderName)) << "another user's home was written to";
+        std::error_code ignored;
+        fs::remove_all(own / folderName, ignored);
+    }
 }
 
 } // namespace
