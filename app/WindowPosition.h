@@ -12,8 +12,9 @@ extern const char* SettingsFileName;
 // that cannot be read takes 1,000,000, beyond any screen.
 void LoadWindowPosition(float* left, float* top);
 // Writes the window frame's left and top over the first eight bytes of the
-// settings file, creating it, and the settings folder, when missing. Failures
-// go unnoticed.
+// settings file, creating it, and the settings folder, when missing. A save
+// that fails says so on standard error, with the path and the reason, and
+// leaves no file of its own making behind.
 void SaveWindowPosition(BWindow* window);
 // Pulls the window back within the limits of the screen frame: not left of or
 // above it, and no further than 143 pixels from its right and 49 from its

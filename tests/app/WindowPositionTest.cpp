@@ -2,11 +2,14 @@
 #include "TVaxenWindow.h"
 
 #include <Application.h>
+#include <testing/Isolation.h>
 #include <testing/Offscreen.h>
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pwd.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +25,12 @@
 #include <vector>
 
 namespace {
+
+using BPrivate::Testing::ChildResult;
+using BPrivate::Testing::EnterPrivateMounts;
+using BPrivate::Testing::EnterUserWithoutEntry;
+using BPrivate::Testing::MountEmptyFolder;
+using BPrivate::Testing::RunInChild;
 
 const BRect kScreen1024(0, 0, 1023, 767);
 
@@ -71,6 +80,73 @@ protected:
     std::string fDirectory;
     TVaxenWindow* fWindow = nullptr;
 };
+
+constexpr uid_t kOtherUser = 65534;
+// A user id no password database lists.
+constexpr uid_t kUnlistedUser = 54321;
+
+std::vector<unsigned char> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const std::string& path, const std::vector<unsigned char>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// What f writes to standard error.
+std::string StderrOf(const std::function<void()>& f) {
+    fflush(stderr);
+    FILE* capture = tmpfile();
+    const int saved = dup(STDERR_FILENO);
+    dup2(fileno(capture), STDERR_FILENO);
+    f();
+    fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    std::string text;
+    rewind(capture);
+    for (int c; (c = fgetc(capture)) != EOF;)
+        text.push_back(char(c));
+    fclose(capture);
+    return text;
+}
+
+std::string DatabaseHome() {
+    const passwd* entry = getpwuid(geteuid());
+    return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "";
+}
+
+// In private namespaces, an empty folder over the one given.
+std::string EnterEmptyFolder(const std::string& folder, size_t size = 0) {
+    if (std::string refused = EnterPrivateMounts(); !refused.empty())
+        return refused;
+    return MountEmptyFolder(folder, size);
+}
+
+// In private namespaces, the folder as it is, but read-only.
+std::string EnterReadOnly(const std::string& folder) {
+    if (std::string refused = EnterPrivateMounts(); !refused.empty())
+        return refused;
+    if (mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+        mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+        return std::string("read-only bind: ") + strerror(errno);
+    return std::string();
+}
+
+// In private namespaces, an empty folder over the one given on a file system
+// that a file fills to the last byte.
+std::string EnterFullDisk(const std::string& folder) {
+    if (std::string refused = EnterEmptyFolder(folder, 64 * 1024); !refused.empty())
+        return refused;
+    const int fd = open((folder + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    char block[4096] = {};
+    while (write(fd, block, sizeof(block)) > 0) {
+    }
+    close(fd);
+    return std::string();
+}
 
 std::vector<unsigned char> LittleEndian(std::initializer_list<float> values) {
     std::vector<unsigned char> bytes;
@@ -141,20 +217,155 @@ TEST_F(WindowPositionTest, NoSettingsFileOpensInTheBottomRightCorner) {
     EXPECT_EQ(Placed(left, top), BPoint(880, 718));
 }
 
-TEST_F(WindowPositionTest, NoSettingsDirectoryGivesDefaultsAndSaveWritesNothing) {
-    unsetenv("XDG_CONFIG_HOME");
-    const char* home = std::getenv("HOME");
-    const std::string oldHome = home != nullptr ? home : "";
-    unsetenv("HOME");
-    float left = 0, top = 0;
-    LoadWindowPosition(&left, &top);
-    SaveWindowPosition(fWindow);
-    if (!oldHome.empty())
-        setenv("HOME", oldHome.c_str(), 1);
-    EXPECT_EQ(left, 1000000.0f);
-    EXPECT_EQ(top, 1000000.0f);
-    struct stat st;
-    EXPECT_NE(stat(SettingsFile().c_str(), &st), 0);
+// Without XDG_CONFIG_HOME and HOME the password database's home serves; an
+// account without one has no settings folder: the defaults, and a save that
+// says it saved nothing.
+TEST_F(WindowPositionTest, WithoutHomeTheAccountsHomeServesElseNothingIsSaved) {
+    const std::string databaseHome = DatabaseHome();
+    ASSERT_FALSE(databaseHome.empty());
+    struct Case {
+        const char* name;
+        std::function<std::string()> enter;
+        const char* home; // HOME, unset when null
+        bool saved;
+    };
+    const Case cases[] = {
+        {"HOME unset", [&] { return EnterEmptyFolder(databaseHome); }, nullptr, true},
+        {"HOME empty", [&] { return EnterEmptyFolder(databaseHome); }, "", true},
+        {"no entry in the password database", [] { return EnterUserWithoutEntry(kUnlistedUser); },
+         nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChildResult result = RunInChild(c.enter, [&]() -> std::string {
+            unsetenv("XDG_CONFIG_HOME");
+            if (c.home != nullptr)
+                setenv("HOME", c.home, 1);
+            else
+                unsetenv("HOME");
+            const std::string file = databaseHome + "/.config/Sorvane_settings";
+            float left = 0, top = 0;
+            LoadWindowPosition(&left, &top);
+            if (BPoint(left, top) != BPoint(1000000, 1000000))
+                return "a position was read";
+            fWindow->MoveTo(640, 480);
+            const std::string said = StderrOf([&] { SaveWindowPosition(fWindow); });
+            if (!c.saved) {
+                if (said != "sorvane: the window position is not saved: no settings folder: "
+                            "neither XDG_CONFIG_HOME nor HOME is set, and the account has no "
+                            "home\n")
+                    return "the save said: " + said;
+                return std::string();
+            }
+            if (!said.empty())
+                return "the save said: " + said;
+            if (ReadFile(file) != LittleEndian({640, 480}))
+                return "the position is not in " + file;
+            LoadWindowPosition(&left, &top);
+            if (BPoint(left, top) != BPoint(640, 480))
+                return std::string("the saved position was not read back");
+            return std::string();
+        });
+        SKIP_WHERE_REFUSED(result);
+        EXPECT_EQ(result.failure, "");
+    }
+}
+
+// A save that fails says so on standard error, once, with the path and the
+// reason; it removes nothing and shortens nothing, and leaves no empty file.
+TEST_F(WindowPositionTest, AFailedSaveSaysWhereAndWhyOnceAndLeavesNoEmptyFile) {
+    const std::string folder = fDirectory;
+    const std::string file = SettingsFile();
+    const std::string longFolder = folder + "/" + std::string(300, 'a');
+    const std::vector<unsigned char> kept = {'k', 'e', 'p', 't', ' ', 'f', 'i', 'l', 'e', '!'};
+    struct Case {
+        const char* name;
+        std::function<std::string()> enter; // in the child, before the save
+        std::string config;                 // XDG_CONFIG_HOME
+        std::string path;                   // the path the message names
+        const char* reason;
+        std::function<std::string()> after; // "" when what is left is right
+    };
+    const auto noFile = [&] {
+        struct stat st;
+        return lstat(file.c_str(), &st) == 0 ? std::string("a file was left behind")
+                                             : std::string();
+    };
+    const auto keptFile = [&] {
+        return ReadFile(file) == kept ? std::string() : std::string("the file was changed");
+    };
+    const Case cases[] = {
+        {"a read-only folder", [&] { return EnterReadOnly(folder); }, folder, file,
+         "read-only file system", noFile},
+        {"a read-only file",
+         [&] {
+             WriteFile(file, kept);
+             return EnterReadOnly(folder);
+         },
+         folder, file, "read-only file system", keptFile},
+        {"a full disk", [&] { return EnterFullDisk(folder); }, folder, file,
+         "no space left on device", noFile},
+        {"a path too long", [] { return std::string(); }, longFolder,
+         longFolder + "/Sorvane_settings", "name too long", noFile},
+        {"a FIFO at the path",
+         [&] { return mkfifo(file.c_str(), 0600) == 0 ? std::string() : "mkfifo"; }, folder, file,
+         "it is not a regular file", [] { return std::string(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChildResult result = RunInChild(c.enter, [&]() -> std::string {
+            setenv("XDG_CONFIG_HOME", c.config.c_str(), 1);
+            fWindow->MoveTo(640, 480);
+            const std::string said = StderrOf([&] { SaveWindowPosition(fWindow); });
+            const std::string expected =
+                "sorvane: the window position is not saved in " + c.path + ": " + c.reason + "\n";
+            if (said != expected)
+                return "the save said \"" + said + "\", not \"" + expected + "\"";
+            return c.after();
+        });
+        SKIP_WHERE_REFUSED(result);
+        EXPECT_EQ(result.failure, "");
+        std::remove(file.c_str());
+    }
+}
+
+// A link another user made in a folder anyone may write to is not written
+// through; the user's own links and root's are.
+TEST_F(WindowPositionTest, ASettingsLinkOfAnotherUserIsNotWrittenThrough) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can make a link of another user";
+    const std::string target = fDirectory + "/target";
+    const std::vector<unsigned char> kept = {'k', 'e', 'p', 't', ' ', 'f', 'i', 'l', 'e', '!'};
+    struct Case {
+        const char* name;
+        uid_t owner;
+        bool followed;
+    } cases[] = {
+        {"another user's link", kOtherUser, false},
+        {"root's link", 0, true},
+    };
+    ASSERT_EQ(chmod(fDirectory.c_str(), 01777), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(target, kept);
+        ASSERT_EQ(symlink(target.c_str(), SettingsFile().c_str()), 0);
+        ASSERT_EQ(lchown(SettingsFile().c_str(), c.owner, c.owner), 0);
+        fWindow->MoveTo(640, 480);
+        const std::string said = StderrOf([&] { SaveWindowPosition(fWindow); });
+        if (c.followed) {
+            EXPECT_EQ(said, "");
+            std::vector<unsigned char> expected = LittleEndian({640, 480});
+            expected.insert(expected.end(), kept.begin() + 8, kept.end());
+            EXPECT_EQ(ReadFile(target), expected);
+        } else {
+            EXPECT_EQ(said, "sorvane: the window position is not saved in " + SettingsFile() +
+                                ": it is a symbolic link of another user (uid " +
+                                std::to_string(c.owner) + "), which is not followed\n");
+            EXPECT_EQ(ReadFile(target), kept);
+        }
+        std::remove(SettingsFile().c_str());
+        std::remove(target.c_str());
+    }
 }
 
 TEST_F(WindowPositionTest, EachCoordinateThatCannotBeReadInFullTakesTheDefault) {

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -29,17 +28,6 @@ status_t OpenCandidate(const std::string& path, bool create, FileDescriptor* dir
             return status;
     }
     return OpenPrivateDirectory(path.c_str(), dirFd);
-}
-
-// The home directory the password database gives this user, or "".
-std::string DatabaseHome() {
-    passwd entry;
-    passwd* found = nullptr;
-    char buffer[4096];
-    if (getpwuid_r(geteuid(), &entry, buffer, sizeof(buffer), &found) != 0 || found == nullptr ||
-        found->pw_dir == nullptr || found->pw_dir[0] != '/')
-        return std::string();
-    return found->pw_dir;
 }
 
 // $HOME when it is absolute and the user's own, or "". An account without a
@@ -114,7 +102,7 @@ status_t OpenRuntimeDirectory(std::string* path, FileDescriptor* dirFd) {
             return B_OK;
         dirFd->Reset();
     }
-    const std::string databaseHome = DatabaseHome();
+    const std::string databaseHome = Syscall::DatabaseHome();
     status_t status = HomeFolderPath(databaseHome, path);
     if (status == B_OK && (status = OpenCandidate(*path, true, dirFd)) == B_OK)
         return B_OK;

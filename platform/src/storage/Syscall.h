@@ -6,6 +6,7 @@
 #include "storage/FileDescriptor.h"
 
 #include <poll.h>
+#include <string>
 #include <sys/socket.h>
 #include <sys/types.h>
 
@@ -47,6 +48,10 @@ status_t Connect(int fd, const sockaddr* address, socklen_t length);
 status_t Accept(int fd, FileDescriptor* connection);
 // flock; B_WOULD_BLOCK when a non-blocking lock is held elsewhere.
 status_t Lock(int fd, int operation);
+
+// The home directory the password database gives this user: an absolute
+// path, or "" when the database has no entry for the user or no such home.
+std::string DatabaseHome();
 
 // A non-blocking eventfd, for waking a thread that polls.
 status_t EventFd(FileDescriptor* fd);

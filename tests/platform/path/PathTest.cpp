@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -81,6 +83,9 @@ TEST(Path, LeafIsTheLastComponent) {
 }
 
 TEST(FindDirectory, SettingsDirectoryFollowsTheEnvironment) {
+    const passwd* entry = getpwuid(geteuid());
+    ASSERT_NE(entry, nullptr);
+    const std::string accountConfig = std::string(entry->pw_dir) + "/.config";
     struct Case {
         const char* xdg;
         const char* home;
@@ -91,7 +96,9 @@ TEST(FindDirectory, SettingsDirectoryFollowsTheEnvironment) {
         {nullptr, "/home/u", B_OK, "/home/u/.config"},
         {"", "/home/u", B_OK, "/home/u/.config"},
         {"relative/dir", "/home/u", B_OK, "/home/u/.config"},
-        {nullptr, nullptr, B_ENTRY_NOT_FOUND, nullptr},
+        // Without HOME, the home the password database gives the account.
+        {nullptr, nullptr, B_OK, accountConfig.c_str()},
+        {nullptr, "", B_OK, accountConfig.c_str()},
         {nullptr, "relative-home", B_ENTRY_NOT_FOUND, nullptr},
     };
     for (const Case& c : cases) {
