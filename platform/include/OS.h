@@ -11,13 +11,15 @@ typedef int32 thread_id;
 
 struct cpu_info {
     // Cumulative time this processor has spent busy since boot, in
-    // microseconds: everything but idle and waiting for I/O.
+    // microseconds: everything but idle and waiting for I/O. It never goes
+    // back: where the kernel's count does (a processor brought back online),
+    // it goes on from where it stood.
     bigtime_t active_time;
 };
 
 struct system_info {
     // Processors are numbered as the kernel numbers them. One that is offline
-    // keeps its index and reads as zero busy time.
+    // keeps its index and its last busy time (zero if it never was online).
     int32 cpu_count;
     cpu_info cpu_infos[B_MAX_CPU_COUNT];
 };

@@ -199,6 +199,12 @@ public:
         return true;
     }
 
+    // Whether the line that starts at p, of which the text holds up to end,
+    // comes after the processor lines.
+    bool After(const char* p, const char* end) const {
+        return fInCpuLines && end - p >= 3 && std::memcmp(p, "cpu", 3) != 0;
+    }
+
     int32 Count() const { return fCount; }
     bool Found() const { return fFound; }
 
@@ -212,9 +218,47 @@ private:
     bool fFound = false;
 };
 
-void ZeroTimes(system_info* info, int32 from, int32 to) {
+void MissingTimes(system_info* info, int32 from, int32 to) {
     for (int32 i = from; i < to; ++i)
-        info->cpu_infos[i].active_time = 0;
+        info->cpu_infos[i].active_time = kMissingTime;
+}
+
+// The start of the last line of the text, which no newline ends.
+const char* LastLine(const char* text, const char* end) {
+    const void* lastNewline = memrchr(text, '\n', size_t(end - text));
+    return lastNewline != nullptr ? static_cast<const char*>(lastNewline) + 1 : text;
+}
+
+// Every line the parser reads ends with a newline, which stops its digit
+// loops without a look at the end of the text. So a last line that has none
+// is read from a copy that has one.
+void ReadLastLine(CpuLines& lines, const char* line, const char* end) {
+    const auto length = static_cast<size_t>(end - line);
+    if (length == 0 || length > kLongestLastLine)
+        return;
+    char copy[kLongestLastLine + 1];
+    std::memcpy(copy, line, length);
+    copy[length] = '\n';
+    lines.Read(copy, copy + length + 1);
+}
+
+status_t Finish(const CpuLines& lines, int32 minimumCount, system_info* info) {
+    const int32 count = lines.Count();
+    const int32 total = std::max(count, std::clamp<int32>(minimumCount, 0, B_MAX_CPU_COUNT));
+    MissingTimes(info, count, total);
+    info->cpu_count = total;
+    return lines.Found() ? B_OK : B_BAD_DATA;
+}
+
+ssize_t ReadProcStat(void* cookie, char* buffer, size_t size, off_t offset) {
+    return Syscall::ReadAt(*static_cast<const int*>(cookie), buffer, size, offset);
+}
+
+bigtime_t SaturatingSum(bigtime_t a, bigtime_t b) {
+    bigtime_t sum;
+    if (!__builtin_add_overflow(a, b, &sum))
+        return sum;
+    return b > 0 ? INT64_MAX : 0;
 }
 
 } // namespace
@@ -222,7 +266,7 @@ void ZeroTimes(system_info* info, int32 from, int32 to) {
 void CpuLines::Store(int32 index, uint64 busyTicks) {
     fFound = true;
     if (index >= fCount) {
-        ZeroTimes(fInfo, fCount, index);
+        MissingTimes(fInfo, fCount, index);
         fCount = index + 1;
     }
     fInfo->cpu_infos[index].active_time = fConverter.Microseconds(busyTicks);
@@ -230,25 +274,82 @@ void CpuLines::Store(int32 index, uint64 busyTicks) {
 
 status_t ParseProcStat(const char* text, size_t length, int32 minimumCount, int64 ticksPerSecond,
                        system_info* info) {
-    // Every line the parser reads ends with a newline, which stops its digit
-    // loops without a look at the end of the text. So a last line that has
-    // none is read from a copy that has one.
-    const void* lastNewline = memrchr(text, '\n', length);
-    const char* const lastLine =
-        lastNewline != nullptr ? static_cast<const char*>(lastNewline) + 1 : text;
-    const size_t lastLength = static_cast<size_t>(text + length - lastLine);
+    const char* const end = text + length;
+    const char* const lastLine = LastLine(text, end);
     CpuLines lines(info, ticksPerSecond);
-    if (lines.Read(text, lastLine) && lastLength > 0 && lastLength <= kLongestLastLine) {
-        char line[kLongestLastLine + 1];
-        std::memcpy(line, lastLine, lastLength);
-        line[lastLength] = '\n';
-        lines.Read(line, line + lastLength + 1);
+    if (lines.Read(text, lastLine))
+        ReadLastLine(lines, lastLine, end);
+    return Finish(lines, minimumCount, info);
+}
+
+status_t ParseProcStatPieces(TextReader read, void* cookie, char* buffer, size_t size,
+                             int32 minimumCount, int64 ticksPerSecond, system_info* info) {
+    CpuLines lines(info, ticksPerSecond);
+    status_t status = B_OK;
+    off_t offset = 0;
+    // Inside a line longer than the buffer, which is passed over.
+    bool passingOver = false;
+    for (;;) {
+        const ssize_t got = read(cookie, buffer, size, offset);
+        if (got <= 0) {
+            status = got < 0 ? static_cast<status_t>(got) : B_OK;
+            break;
+        }
+        const char* p = buffer;
+        const char* const end = buffer + got;
+        const bool last = static_cast<size_t>(got) < size;
+        if (passingOver) {
+            const void* newline = std::memchr(p, '\n', size_t(got));
+            if (newline == nullptr) {
+                if (last)
+                    break;
+                offset += got;
+                continue;
+            }
+            p = static_cast<const char*>(newline) + 1;
+            passingOver = false;
+        }
+        const char* const lastLine = LastLine(p, end);
+        if (!lines.Read(p, lastLine) || lines.After(lastLine, end))
+            break;
+        if (last) {
+            ReadLastLine(lines, lastLine, end);
+            break;
+        }
+        // No line ends in the rest of the buffer: one longer than it starts
+        // there, unless a line starts with the buffer's next read.
+        passingOver = lastLine == buffer;
+        offset += passingOver ? got : lastLine - buffer;
     }
-    const int32 count = lines.Count();
-    const int32 total = std::max(count, std::clamp<int32>(minimumCount, 0, B_MAX_CPU_COUNT));
-    ZeroTimes(info, count, total);
-    info->cpu_count = total;
-    return lines.Found() ? B_OK : B_BAD_DATA;
+    const status_t parsed = Finish(lines, minimumCount, info);
+    return status != B_OK ? status : parsed;
+}
+
+void SteadyBusyTimes::Apply(system_info* info) {
+    const int32 count = std::clamp<int32>(info->cpu_count, 0, B_MAX_CPU_COUNT);
+    for (int32 i = 0; i < count; ++i) {
+        bigtime_t& time = info->cpu_infos[i].active_time;
+        if (time == kMissingTime) {
+            time = fReported[i];
+            fSeen[i] = false;
+            continue;
+        }
+        if (fFirst) {
+            fReported[i] = time;
+            fSeen[i] = true;
+            continue;
+        }
+        const bigtime_t steady = SaturatingSum(time, fShift[i]);
+        if (!fSeen[i] || steady < fReported[i]) {
+            // Back, or counting from less than before: this span is empty.
+            fShift[i] = fReported[i] - time;
+        } else {
+            fReported[i] = steady;
+        }
+        fSeen[i] = true;
+        time = fReported[i];
+    }
+    fFirst = false;
 }
 
 int32 ParseCpuRangeCount(const char* text, size_t length) {
@@ -299,24 +400,15 @@ status_t ProcStatReader::Open() {
 status_t ProcStatReader::Read(system_info* info) {
     std::lock_guard<std::mutex> lock(fLock);
     status_t status = fFd.IsValid() ? B_OK : Open();
-    size_t length = 0;
+    int fd = fFd.Get();
     if (status == B_OK) {
-        // From the start of the file, wherever an earlier read left off.
-        const ssize_t result = Syscall::ReadAt(fFd.Get(), fBuffer, kBufferSize, 0);
-        if (result < 0)
-            status = static_cast<status_t>(result);
-        else
-            length = static_cast<size_t>(result);
+        status = ParseProcStatPieces(ReadProcStat, &fd, fBuffer, kBufferSize, fPresentCount,
+                                     fTicksPerSecond, info);
+    } else {
+        ParseProcStat(fBuffer, 0, fPresentCount, fTicksPerSecond, info);
     }
-    if (length == kBufferSize) {
-        // The file went on past the buffer: its last line may be cut short.
-        const void* lastNewline = memrchr(fBuffer, '\n', length);
-        length = lastNewline != nullptr
-                     ? static_cast<size_t>(static_cast<const char*>(lastNewline) - fBuffer) + 1
-                     : 0;
-    }
-    const status_t parsed = ParseProcStat(fBuffer, length, fPresentCount, fTicksPerSecond, info);
-    return status != B_OK ? status : parsed;
+    fSteady.Apply(info);
+    return status;
 }
 
 } // namespace BPrivate

@@ -1,17 +1,27 @@
 #include "kernel/ProcStat.h"
 
+#include <testing/Isolation.h>
+
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
 
 using BPrivate::ParseCpuRangeCount;
 using BPrivate::ParseProcStat;
+using BPrivate::ParseProcStatPieces;
+using BPrivate::SteadyBusyTimes;
 
 constexpr bigtime_t kCanary = -7777;
+constexpr bigtime_t M = BPrivate::kMissingTime;
 
 struct ParseCase {
     const char* name;
@@ -56,19 +66,19 @@ const ParseCase kParseCases[] = {
      0,
      100,
      B_OK,
-     {10000, 0, 20000}},
-    {"present processors past the last line count, as zero",
+     {10000, M, 20000}},
+    {"present processors past the last line count, as missing",
      "cpu0 1 0 0 0 0 0 0 0 0 0\ncpu1 2 0 0 0 0 0 0 0 0 0\n",
      4,
      100,
      B_OK,
-     {10000, 20000, 0, 0}},
+     {10000, 20000, M, M}},
     {"a line cut short or with junk reads as missing",
      "cpu0 1 0 0 0 0 0 0\ncpu1 12x 0 0 0 0 0 0\ncpu2 3 0\ncpu3 4 0 0 0 0 0 0\n",
      0,
      100,
      B_OK,
-     {10000, 0, 0, 40000}},
+     {10000, M, M, 40000}},
     {"numbers of every length read whole, at a microsecond a tick",
      "cpu0 1 12345678 123456789 0\n"
      "cpu1 12345678901234567 0 0 0\n"
@@ -91,19 +101,19 @@ const ParseCase kParseCases[] = {
      0,
      100,
      B_OK,
-     {0, 0, 0, 0, 50000}},
+     {M, M, M, M, 50000}},
     {"twenty digits past 64 bits do not wrap around",
      "cpu0 18446744073709551626 0 0 0\ncpu1 1 0 0 0\n",
      0,
      100,
      B_OK,
-     {0, 10000}},
+     {M, 10000}},
     {"a number too large for 64 bits makes the line missing",
      "cpu0 1 0 0 0\ncpu1 18446744073709551616 0 0 0\n",
      2,
      100,
      B_OK,
-     {10000, 0}},
+     {10000, M}},
     {"a sum past 64 bits saturates",
      "cpu0 18446744073709551615 18446744073709551615 0 0\n",
      0,
@@ -123,7 +133,7 @@ const ParseCase kParseCases[] = {
      B_OK,
      {10000}},
     {"the last line needs no newline", "cpu0 1 0 0 0\ncpu1 7 0 0 0", 0, 100, B_OK, {10000, 70000}},
-    {"no processor line at all", "intr 1 2 3\n", 2, 100, B_BAD_DATA, {0, 0}},
+    {"no processor line at all", "intr 1 2 3\n", 2, 100, B_BAD_DATA, {M, M}},
     {"an empty text", "", 0, 100, B_BAD_DATA, {}},
 };
 
@@ -183,6 +193,203 @@ TEST(CpuRangeCount, CountsUpToTheHighestIndex) {
         SCOPED_TRACE(testing::Message() << '"' << c.text << '"');
         EXPECT_EQ(ParseCpuRangeCount(c.text, std::strlen(c.text)), c.count);
     }
+}
+
+// A text in memory, read as a file is.
+struct MemoryText {
+    std::string text;
+    int reads = 0;
+};
+
+ssize_t ReadMemory(void* cookie, char* buffer, size_t size, off_t offset) {
+    auto* memory = static_cast<MemoryText*>(cookie);
+    memory->reads++;
+    if (size_t(offset) >= memory->text.size())
+        return 0;
+    const size_t count = std::min(size, memory->text.size() - size_t(offset));
+    std::memcpy(buffer, memory->text.data() + offset, count);
+    return ssize_t(count);
+}
+
+std::vector<bigtime_t> Times(const system_info& info) {
+    std::vector<bigtime_t> times;
+    for (int32 i = 0; i < info.cpu_count; ++i)
+        times.push_back(info.cpu_infos[i].active_time);
+    return times;
+}
+
+// Read piece by piece, a text gives what it gives read whole, whatever the
+// buffer's size, except for a line longer than the buffer, which counts as
+// missing without hiding the lines after it.
+TEST(ProcStatParse, ReadInPiecesALineLongerThanTheBufferIsPassedOver) {
+    const std::string longJunk = "cpu1 5 0 0 0 " + std::string(300, '7') + "\n";
+    const std::string longFields = "cpu1 5 0 0 0" + std::string(300, ' ') + "1\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        size_t buffer;
+        std::vector<bigtime_t> times;
+    };
+    const Case cases[] = {
+        {"lines that fit",
+         "cpu  3 0 0 0\ncpu0 1 0 0 0\ncpu1 2 0 0 0\nintr 1\n",
+         16,
+         {10000, 20000}},
+        {"a last line without a newline", "cpu0 1 0 0 0\ncpu1 2 0 0 0", 16, {10000, 20000}},
+        {"a number too long for the buffer",
+         longJunk + "cpu2 3 0 0 0\ncpu3 4 0 0 0\n",
+         64,
+         {M, M, 30000, 40000}},
+        {"spaces too many for the buffer",
+         "cpu0 1 0 0 0\n" + longFields + "cpu2 3 0 0 0\n",
+         64,
+         {10000, M, 30000}},
+        {"the long line first, of exactly the buffer's size",
+         "cpu0 " + std::string(58, '1') + "\ncpu1 2 0 0 0\n",
+         64,
+         {M, 20000}},
+        {"a long line in a buffer that holds it", longJunk + "cpu2 3 0 0 0\n", 4096, {M, M, 30000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryText memory{c.text};
+        std::vector<char> buffer(c.buffer);
+        static system_info info;
+        EXPECT_EQ(
+            ParseProcStatPieces(ReadMemory, &memory, buffer.data(), buffer.size(), 0, 100, &info),
+            B_OK);
+        EXPECT_EQ(Times(info), c.times);
+    }
+}
+
+TEST(ProcStatParse, ReadInPiecesStopsWhereTheProcessorLinesEnd) {
+    // The long interrupt line and what follows are never read.
+    MemoryText memory{"cpu0 1 0 0 0\nintr " + std::string(100000, '1') + "\n"};
+    std::vector<char> buffer(64);
+    static system_info info;
+    ASSERT_EQ(ParseProcStatPieces(ReadMemory, &memory, buffer.data(), buffer.size(), 0, 100, &info),
+              B_OK);
+    EXPECT_EQ(memory.reads, 1);
+    EXPECT_EQ(Times(info), std::vector<bigtime_t>{10000});
+}
+
+// A processor that leaves keeps its time; one that returns, or whose count
+// goes back, goes on from where it stood: no span between two readings counts
+// its busy time since boot, nor a negative one.
+TEST(SteadyBusyTimes, NoProcessorJumpsWhenItLeavesReturnsOrCountsBack) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<bigtime_t>> readings; // the kernel's
+        std::vector<std::vector<bigtime_t>> steady;   // what is reported
+    };
+    const Case cases[] = {
+        {"steady counts stand as they are",
+         {{100, 200}, {150, 260}, {150, 300}},
+         {{100, 200}, {150, 260}, {150, 300}}},
+        {"a processor offline for two readings, back with more",
+         {{100, 500}, {110, M}, {120, M}, {130, 900}, {140, 950}},
+         {{100, 500}, {110, 500}, {120, 500}, {130, 500}, {140, 550}}},
+        {"a count that goes back",
+         {{100, 500}, {110, 20}, {120, 70}},
+         {{100, 500}, {110, 500}, {120, 550}}},
+        {"missing from the first reading, then there",
+         {{100, M}, {110, 7000}, {120, 7010}},
+         {{100, 0}, {110, 0}, {120, 10}}},
+        {"a processor the count gains later",
+         {{100}, {110, 4000}, {120, 4025}},
+         {{100}, {110, 0}, {120, 25}}},
+        {"a saturated count stays saturated",
+         {{INT64_MAX - 5}, {M}, {10}, {INT64_MAX}},
+         {{INT64_MAX - 5}, {INT64_MAX - 5}, {INT64_MAX - 5}, {INT64_MAX}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto steady = std::make_unique<SteadyBusyTimes>();
+        for (size_t r = 0; r < c.readings.size(); ++r) {
+            SCOPED_TRACE(testing::Message() << "reading " << r);
+            static system_info info;
+            info.cpu_count = int32(c.readings[r].size());
+            for (size_t i = 0; i < c.readings[r].size(); ++i)
+                info.cpu_infos[i].active_time = c.readings[r][i];
+            steady->Apply(&info);
+            EXPECT_EQ(Times(info), c.steady[r]);
+        }
+    }
+}
+
+// The kernel's file rewritten in place while it is read, as a processor goes
+// offline and comes back, a line comes short or overlong, and a count goes
+// back: a fake /proc/stat in a private mount namespace.
+TEST(ProcStatReader, ReadsTheKernelsFileAsItChanges) {
+    char folder[] = "/tmp/sorvane-procstat-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string stat = std::string(folder) + "/stat";
+    const std::string present = std::string(folder) + "/present";
+    const auto write = [](const std::string& path, const std::string& text) {
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const bool written =
+            fd >= 0 && ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+        if (fd >= 0)
+            close(fd);
+        return written;
+    };
+    ASSERT_TRUE(write(present, "0-3\n"));
+    ASSERT_TRUE(write(stat, ""));
+    const std::string tail = "intr 12345 " + std::string(20000, '1') + "\nctxt 99\n";
+    const std::string overlong = "cpu1 150 0 0 0 " + std::string(300 * 1024, '5') + "\n";
+    struct Step {
+        const char* name;
+        std::string text;
+        std::vector<bigtime_t> times; // microseconds at 100 ticks a second
+    };
+    const Step steps[] = {
+        {"all four",
+         "cpu  0 0 0 0\ncpu0 100 0 0 0\ncpu1 100 0 0 0\ncpu2 100 0 0 0\ncpu3 100 0 0 0\n",
+         {1000000, 1000000, 1000000, 1000000}},
+        {"cpu1 offline, cpu2 cut short",
+         "cpu0 110 0 0 0\ncpu2 5 0\ncpu3 110 0 0 0\n",
+         {1100000, 1000000, 1000000, 1100000}},
+        {"cpu1 and cpu2 back, cpu3 counting from less",
+         "cpu0 120 0 0 0\ncpu1 500 0 0 0\ncpu2 120 0 0 0\ncpu3 3 0 0 0\n",
+         {1200000, 1000000, 1000000, 1100000}},
+        {"every processor on",
+         "cpu0 130 0 0 0\ncpu1 510 0 0 0\ncpu2 130 0 0 0\ncpu3 13 0 0 0\n",
+         {1300000, 1100000, 1100000, 1200000}},
+        {"an overlong line, and the lines after it",
+         "cpu0 140 0 0 0\n" + overlong + "cpu2 140 0 0 0\ncpu3 23 0 0 0\n",
+         {1400000, 1100000, 1200000, 1300000}},
+    };
+    const auto result = BPrivate::Testing::RunInChild(
+        [&] {
+            if (std::string refused = BPrivate::Testing::EnterPrivateMounts(); !refused.empty())
+                return refused;
+            if (std::string refused = BPrivate::Testing::BindFile(stat, "/proc/stat");
+                !refused.empty())
+                return refused;
+            return BPrivate::Testing::BindFile(present, "/sys/devices/system/cpu/present");
+        },
+        [&]() -> std::string {
+            auto reader = std::make_unique<BPrivate::ProcStatReader>();
+            auto info = std::make_unique<system_info>();
+            for (const Step& step : steps) {
+                if (!write(stat, step.text + tail))
+                    return std::string("cannot rewrite the file");
+                if (reader->Read(info.get()) != B_OK)
+                    return std::string(step.name) + ": the read failed";
+                if (Times(*info) != step.times) {
+                    std::string got;
+                    for (bigtime_t time : Times(*info))
+                        got += " " + std::to_string(time);
+                    return std::string(step.name) + ": read" + got;
+                }
+            }
+            return std::string();
+        });
+    unlink(stat.c_str());
+    unlink(present.c_str());
+    rmdir(folder);
+    SKIP_WHERE_REFUSED(result);
+    EXPECT_EQ(result.failure, "");
 }
 
 } // namespace
