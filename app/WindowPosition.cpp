@@ -111,14 +111,15 @@ status_t OpenForSaving(const char* path, BFile* file, bool* created) {
     return status;
 }
 
-// One axis of the placement rule.
-float KeepWithin(float position, float limit) {
+// One axis of the placement rule: the upper limit first, then the lower
+// bound, the monitor's edge.
+float KeepWithin(float position, float lower, float limit) {
     const float distance = kCountBackReference - position;
     float placed = distance < kCountBackBand ? limit - distance : position;
     if (placed > limit)
         placed = limit;
-    if (placed < 0)
-        placed = 0;
+    if (placed < lower)
+        placed = lower;
     return placed;
 }
 
@@ -187,7 +188,7 @@ void SaveWindowPosition(BWindow* window) {
 
 void KeepOnScreen(BWindow* window, BRect screenFrame) {
     const BRect frame = window->Frame();
-    const float x = KeepWithin(frame.left, screenFrame.right - 140 - 3);
-    const float y = KeepWithin(frame.top, screenFrame.bottom - 45 - 4);
+    const float x = KeepWithin(frame.left, screenFrame.left, screenFrame.right - 140 - 3);
+    const float y = KeepWithin(frame.top, screenFrame.top, screenFrame.bottom - 45 - 4);
     window->MoveTo(x, y);
 }

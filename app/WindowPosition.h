@@ -16,9 +16,9 @@ void LoadWindowPosition(float* left, float* top);
 // that fails says so on standard error, with the path and the reason, and
 // leaves no file of its own making behind.
 void SaveWindowPosition(BWindow* window);
-// Pulls the window back within the limits of the screen frame: not left of or
-// above it, and no further than 143 pixels from its right and 49 from its
-// bottom.
+// Pulls the window back within the limits of the screen frame, the frame of
+// the monitor it is on: not left of or above it, and no further than 143
+// pixels from its right and 49 from its bottom.
 void KeepOnScreen(BWindow* window, BRect screenFrame);
 
 #endif // SORVANE_WINDOW_POSITION_H

@@ -27,7 +27,8 @@ int main(int, char**) {
     window->AddChild(view);
     window->MoveTo(left, top);
 
-    BScreen* screen = new BScreen(B_MAIN_SCREEN_ID);
+    // The monitor the stored position lies on, or the nearest one.
+    BScreen* screen = new BScreen(window);
     KeepOnScreen(window, screen->Frame());
     delete screen;
 

@@ -16,12 +16,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace BPrivate {
 
@@ -294,34 +296,48 @@ status_t X11Backend::CreateWindow(const DisplayWindowSpec& spec,
 
 void X11Backend::ReadScreenFrame() {
     const int screen = DefaultScreen(fDisplay);
-    int32 x = 0, y = 0;
-    int32 width = DisplayWidth(fDisplay, screen);
-    int32 height = DisplayHeight(fDisplay, screen);
+    // Without a primary monitor the main screen is the whole screen; without
+    // RandR's monitors it is also the only monitor.
+    X11Monitor main = {0, 0, DisplayWidth(fDisplay, screen), DisplayHeight(fDisplay, screen)};
+    std::vector<X11Monitor> monitors;
     if (fRandrMonitors) {
         int count = 0;
-        XRRMonitorInfo* monitors = XRRGetMonitors(fDisplay, fRoot, True, &count);
+        XRRMonitorInfo* found = XRRGetMonitors(fDisplay, fRoot, True, &count);
         for (int i = 0; i < count; i++) {
-            if (monitors[i].primary) {
-                x = monitors[i].x;
-                y = monitors[i].y;
-                width = monitors[i].width;
-                height = monitors[i].height;
-                break;
+            const X11Monitor monitor = {found[i].x, found[i].y, found[i].width, found[i].height};
+            if (monitor.width <= 0 || monitor.height <= 0)
+                continue;
+            monitors.push_back(monitor);
+            if (found[i].primary) {
+                main = monitor;
+                std::swap(monitors.front(), monitors.back());
             }
         }
-        if (monitors != nullptr)
-            XRRFreeMonitors(monitors);
+        if (found != nullptr)
+            XRRFreeMonitors(found);
     }
+    if (monitors.empty())
+        monitors.push_back(main);
     std::lock_guard lock(fScreenLock);
-    fScreenX = x;
-    fScreenY = y;
-    fScreenWidth = width;
-    fScreenHeight = height;
+    fScreenX = main.x;
+    fScreenY = main.y;
+    fScreenWidth = main.width;
+    fScreenHeight = main.height;
+    fMonitors = std::move(monitors);
 }
 
 BRect X11Backend::ScreenFrame() const {
     std::lock_guard lock(fScreenLock);
     return LogicalScreenFrame(fScreenWidth, fScreenHeight, fScale);
+}
+
+BRect X11Backend::MonitorFrame(BRect windowFrame, BRect) const {
+    std::lock_guard lock(fScreenLock);
+    BRect frames[16];
+    const int32 count = int32(std::min(fMonitors.size(), std::size(frames)));
+    for (int32 i = 0; i < count; i++)
+        frames[i] = LogicalMonitorFrame(fMonitors[size_t(i)], fScreenX, fScreenY, fScale);
+    return ChooseMonitor(frames, count, windowFrame);
 }
 
 void X11Backend::ScreenOrigin(int32* x, int32* y) const {
@@ -596,15 +612,24 @@ bool X11Backend::OnButtonPress(XEvent& xevent, DisplayEvent* event) {
 bool X11Backend::OnScreenChange(XEvent& xevent, DisplayEvent* event) {
     // Xlib's idea of the screen size changes only here.
     XRRUpdateConfiguration(&xevent);
-    const BRect before = ScreenFrame();
-    int32 beforeX, beforeY;
-    ScreenOrigin(&beforeX, &beforeY);
+    std::vector<X11Monitor> before;
+    {
+        std::lock_guard lock(fScreenLock);
+        before = fMonitors;
+    }
     ReadScreenFrame();
     const BRect after = ScreenFrame();
-    int32 afterX, afterY;
-    ScreenOrigin(&afterX, &afterY);
-    if (before == after && beforeX == afterX && beforeY == afterY)
-        return false;
+    {
+        // A monitor that comes, goes or changes beside the main screen moves
+        // no coordinate, but may leave a window on no monitor.
+        std::lock_guard lock(fScreenLock);
+        if (std::equal(before.begin(), before.end(), fMonitors.begin(), fMonitors.end(),
+                       [](const X11Monitor& a, const X11Monitor& b) {
+                           return a.x == b.x && a.y == b.y && a.width == b.width &&
+                                  a.height == b.height;
+                       }))
+            return false;
+    }
     *event = DisplayEvent();
     event->kind = DisplayEvent::kScreenChanged;
     event->frame = after;

@@ -3,6 +3,7 @@
 
 #include "display/DisplayBackend.h"
 #include "kernel/Waiter.h"
+#include "x11/X11Monitors.h"
 #include "x11/X11PositionTracker.h"
 
 #include <X11/Xlib.h>
@@ -59,6 +60,7 @@ public:
     status_t CreateWindow(const DisplayWindowSpec& spec,
                           std::unique_ptr<DisplayWindow>* window) override;
     BRect ScreenFrame() const override;
+    BRect MonitorFrame(BRect windowFrame, BRect mainFrame) const override;
     int32 DeviceScale() const override { return fScale; }
     color_space ScreenColorSpace() const override { return B_RGB32; }
     status_t NextEvent(DisplayEvent* event) override;
@@ -168,6 +170,8 @@ private:
     int32 fScreenY = 0;
     int32 fScreenWidth = 0;
     int32 fScreenHeight = 0;
+    // Every monitor, the main screen's first.
+    std::vector<X11Monitor> fMonitors;
 
     std::mutex fWindowsLock;
     std::vector<X11Placement*> fPlacements;

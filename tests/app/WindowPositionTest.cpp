@@ -203,10 +203,29 @@ TEST_F(WindowPositionTest, ScreenSmallerThanTheLimitsPutsTheWindowAtZero) {
     }
 }
 
-TEST_F(WindowPositionTest, OnlyTheScreensRightAndBottomCount) {
-    // A main screen frame with an odd origin: its left and top are not used.
-    EXPECT_EQ(Placed(1000000, 1000000, BRect(500, 400, 1023, 767)), BPoint(880, 718));
-    EXPECT_EQ(Placed(10, 10, BRect(500, 400, 1023, 767)), BPoint(10, 10));
+// The frame is that of the monitor the window is on: its left and top edges
+// are the lower bounds, also left of and above the main screen.
+TEST_F(WindowPositionTest, TheMonitorsLeftAndTopEdgesAreTheLowerBounds) {
+    struct Case {
+        BRect monitor;
+        float left, top;
+        float placedLeft, placedTop;
+    } cases[] = {
+        {BRect(1024, 0, 1823, 599), 10, 10, 1024, 10},
+        {BRect(1024, 0, 1823, 599), 1000000, 1000000, 1680, 550},
+        {BRect(1024, 0, 1823, 599), 1400, 700, 1400, 550},
+        {BRect(-800, -600, -1, -1), -500, -300, -500, -300},
+        {BRect(-800, -600, -1, -1), -2000, -2000, -800, -600},
+        {BRect(-800, -600, -1, -1), 2000000 - 10, 100, -154, -50},
+        // Narrower than the limits: the lower bound wins, as 0 does on the
+        // main screen.
+        {BRect(500, 400, 600, 420), 550, 410, 500, 400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "monitor at (" << c.monitor.left << ", " << c.monitor.top
+                                        << "), from (" << c.left << ", " << c.top << ")");
+        EXPECT_EQ(Placed(c.left, c.top, c.monitor), BPoint(c.placedLeft, c.placedTop));
+    }
 }
 
 TEST_F(WindowPositionTest, NoSettingsFileOpensInTheBottomRightCorner) {

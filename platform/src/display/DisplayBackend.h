@@ -49,7 +49,8 @@ struct DisplayEvent {
     enum Kind : int32 {
         kNone = 0,
         kCloseRequested, // the user asked to close the window
-        kScreenChanged,  // frame: the main screen's new frame; space: its colours
+        kScreenChanged,  // frame: the main screen's new frame; space: its colours.
+                         // Also when only another monitor changed.
         kWindowMoved,    // frame: the window's content area in screen coordinates
         kKeyDown,        // key: the key's code point (Return is '\n')
         kMouseDown,      // where: in window coordinates
@@ -110,6 +111,14 @@ public:
     // The main screen's frame in logical pixels: its device size divided by
     // the scale, rounded down; its left-top is (0, 0).
     virtual BRect ScreenFrame() const = 0;
+    // The frame of the monitor a window with this frame is on, in screen
+    // coordinates (the main screen's left-top is (0, 0)): the monitor that
+    // holds most of the window, else the nearest one. A display of one screen
+    // answers the main screen's frame, as given.
+    virtual BRect MonitorFrame(BRect windowFrame, BRect mainFrame) const {
+        (void)windowFrame;
+        return mainFrame;
+    }
     // Device pixels per logical pixel in each direction, fixed for the
     // display's life.
     virtual int32 DeviceScale() const { return 1; }

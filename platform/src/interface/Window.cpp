@@ -315,7 +315,8 @@ bool BWindow::HandleDisplayEvents() {
             }
             break;
         case DisplayEvent::kScreenChanged:
-            ScreenChanged(event.frame, event.space);
+            // The window hears of the monitor it is on.
+            ScreenChanged(BPrivate::Display().MonitorFrame(fFrame, event.frame), event.space);
             break;
         case DisplayEvent::kWindowMoved:
             if (event.moves == fState->moves)

@@ -1,15 +1,21 @@
 #include <Screen.h>
+#include <Window.h>
 
 #include "display/DisplayBackend.h"
 
-// Only the main screen exists for now: every monitor beyond the primary one
-// lies outside the coordinates windows use.
+// The main screen, or the monitor a window is on. Screens other than these
+// have no id of their own.
 BScreen::BScreen(screen_id id) : fValid(id.id == B_MAIN_SCREEN_ID.id) {}
+
+BScreen::BScreen(const BWindow* window) : fValid(window != nullptr), fWindow(window) {}
 
 BScreen::~BScreen() = default;
 
 BRect BScreen::Frame() const {
-    return fValid ? BPrivate::Display().ScreenFrame() : BRect();
+    if (!fValid)
+        return BRect();
+    const BRect main = BPrivate::Display().ScreenFrame();
+    return fWindow != nullptr ? BPrivate::Display().MonitorFrame(fWindow->Frame(), main) : main;
 }
 
 color_space BScreen::ColorSpace() const {

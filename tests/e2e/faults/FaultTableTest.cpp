@@ -80,6 +80,10 @@ public:
 struct Fault {
     const char* name = "";
     bool windowManager = false;
+    // The screen's size and depth.
+    int width = 1024;
+    int height = 768;
+    int depth = 24;
     // Whether the run under the sanitizers can show more than the release run.
     bool underSanitizers = false;
     // What the home holds before the start, beyond an empty settings folder.
@@ -115,15 +119,30 @@ void Sleep(int ms) {
     usleep(useconds_t(ms) * 1000);
 }
 
-// A save that fails goes unnoticed: no settings file, not a word.
-void NoSettingsFileAndNoWord(FaultRun& run) {
-    struct stat st;
-    EXPECT_NE(lstat(run.SettingsPath().c_str(), &st), 0) << "a settings file was written";
-    EXPECT_EQ(run.program->Stderr(), "") << "a failed save is not reported";
+// A save that fails leaves no settings file and says so, once, with the
+// path and the reason.
+std::function<void(FaultRun&)> NoSettingsFileAndOneWord(const char* reason) {
+    return [reason](FaultRun& run) {
+        struct stat st;
+        EXPECT_NE(lstat(run.SettingsPath().c_str(), &st), 0) << "a settings file was written";
+        EXPECT_EQ(run.program->Stderr(), "sorvane: the window position is not saved in " +
+                                             run.SettingsPath() + ": " + reason + "\n");
+    };
+}
+
+// Two monitors side by side: the left one of the screen's full height holds
+// the screen's output, the right one is shorter. The screen is 1824 by 768.
+void TwoMonitors(FaultRun& run) {
+    ASSERT_EQ(run.server.RunClient(
+                  {"/usr/bin/xrandr", "--setmonitor", "left", "1024/270x768/200+0+0", "screen"}),
+              0);
+    ASSERT_EQ(run.server.RunClient(
+                  {"/usr/bin/xrandr", "--setmonitor", "right", "800/210x600/160+1024+0", "none"}),
+              0);
 }
 
 // Makes the settings folder unfit for a save while the monitor runs, then
-// closes it: the save fails unnoticed.
+// closes it: the save fails.
 std::function<void(FaultRun&)>
 SpoilSettingsFolderAndClose(void (*spoil)(const std::string& folder)) {
     return [spoil](FaultRun& run) {
@@ -163,13 +182,13 @@ const Fault kFaults[] = {
              EXPECT_TRUE(S_ISDIR(st.st_mode));
              EXPECT_EQ(st.st_mode & 077, 0u) << "the settings folder is open to others";
          }},
-    {.name = "AFileInTheSettingsFoldersPlaceAtQuitIsNoFailure",
+    {.name = "AFileInTheSettingsFoldersPlaceAtQuitIsSaidOnce",
      .act = SpoilSettingsFolderAndClose([](const std::string& folder) {
          ASSERT_EQ(rmdir(folder.c_str()), 0);
          std::ofstream(folder) << "not a folder\n";
      }),
-     .check = NoSettingsFileAndNoWord},
-    {.name = "ASettingsFolderWithoutWritePermissionAtQuitIsNoFailure",
+     .check = NoSettingsFileAndOneWord("not a directory")},
+    {.name = "ASettingsFolderWithoutWritePermissionAtQuitIsSaidOnce",
      .act = SpoilSettingsFolderAndClose([](const std::string& folder) {
          // Root writes anyway: a file in the folder's place shows the same
          // for every user.
@@ -182,7 +201,8 @@ const Fault kFaults[] = {
      }),
      .check =
          [](FaultRun& run) {
-             NoSettingsFileAndNoWord(run);
+             NoSettingsFileAndOneWord(geteuid() == 0 ? "not a directory"
+                                                     : "permission denied")(run);
              chmod(run.home.ConfigHome().c_str(), 0700);
          }},
 
@@ -330,6 +350,37 @@ const Fault kFaults[] = {
              run.SendDeleteWindow();
          },
      .settings = LittleEndian({656, 550})},
+    // With several monitors the window keeps to the one it is on, or the
+    // nearest: a place saved on a monitor that has gone, a stored place below
+    // a shorter monitor, the first start's corner.
+    {.name = "APlaceSavedOnAMonitorSinceRemovedOpensOnTheOther",
+     .width = 1824,
+     .before =
+         [](FaultRun& run) {
+             TwoMonitors(run);
+             Settings(run, 1400, 300);
+             ASSERT_EQ(run.server.RunClient({"/usr/bin/xrandr", "--delmonitor", "right"}), 0);
+         },
+     .left = 880,
+     .top = 300,
+     .settings = LittleEndian({880, 300})},
+    {.name = "AStoredPlaceBelowAShorterMonitorIsPulledOntoIt",
+     .width = 1824,
+     .before =
+         [](FaultRun& run) {
+             TwoMonitors(run);
+             Settings(run, 1400, 700);
+         },
+     .left = 1400,
+     .top = 550,
+     .settings = LittleEndian({1400, 550})},
+    {.name = "TheFirstStartOnTwoMonitorsOpensInTheNearestMonitorsCorner",
+     .width = 1824,
+     .before = TwoMonitors,
+     .left = 1680,
+     .top = 550,
+     .settings = LittleEndian({1680, 550})},
+
     // Whichever copy wins shows the one window; the others end at once.
     {.name = "RacingLaunchesShowOneWindow",
      .underSanitizers = true,
@@ -367,6 +418,9 @@ TEST_P(FaultTable, WhatMustHoldAfterwardsHolds) {
 #endif
     E2e::XServerOptions options;
     options.windowManager = fault.windowManager;
+    options.width = fault.width;
+    options.height = fault.height;
+    options.depth = fault.depth;
     FaultRun run(options);
     ASSERT_TRUE(run.server.Ready()) << run.server.Failure();
     if (fault.before)

@@ -277,8 +277,8 @@ bool XServer::StartXvfb(const XServerOptions& options) {
     }
     // Only the write end goes to the server.
     fcntl(ready[0], F_SETFD, FD_CLOEXEC);
-    const std::string screen =
-        std::to_string(options.width) + "x" + std::to_string(options.height) + "x24";
+    const std::string screen = std::to_string(options.width) + "x" +
+                               std::to_string(options.height) + "x" + std::to_string(options.depth);
     // -noreset keeps a changed mode when the last client goes.
     std::vector<std::string> argv = {"/usr/bin/Xvfb", "-displayfd", std::to_string(ready[1]),
                                      "-screen",       "0",          screen,

@@ -122,6 +122,7 @@ struct XServerOptions {
     Compositor compositor = Compositor::kNone;
     int width = 1024;
     int height = 768;
+    int depth = 24;                          // Xvfb's screen depth: 8, 15, 16, 24, 30 or 32
     std::vector<std::string> extraArguments; // Xvfb's, e.g. {"-extension", "MIT-SHM"}
 };
 
