@@ -180,7 +180,7 @@ public:
     // false once the processor lines are over.
     bool Read(const char* p, const char* end) {
         while (p != end) {
-            if (end - p >= 3 && p[0] == 'c' && p[1] == 'p' && p[2] == 'u') {
+            if (end - p >= 3 && IsCpuLine(p)) {
                 fInCpuLines = true;
                 bool valid;
                 int32 index;
@@ -202,13 +202,19 @@ public:
     // Whether the line that starts at p, of which the text holds up to end,
     // comes after the processor lines.
     bool After(const char* p, const char* end) const {
-        return fInCpuLines && end - p >= 3 && std::memcmp(p, "cpu", 3) != 0;
+        return fInCpuLines && end - p >= 3 && !IsCpuLine(p);
     }
+
+    // Passes over the line that starts at p, too long to read, of which the
+    // text holds at least three bytes: a processor line among them counts
+    // as missing.
+    void PassOver(const char* p) { fInCpuLines = fInCpuLines || IsCpuLine(p); }
 
     int32 Count() const { return fCount; }
     bool Found() const { return fFound; }
 
 private:
+    static bool IsCpuLine(const char* p) { return p[0] == 'c' && p[1] == 'p' && p[2] == 'u'; }
     void Store(int32 index, uint64 busyTicks);
 
     system_info* fInfo;
@@ -285,11 +291,12 @@ status_t ParseProcStat(const char* text, size_t length, int32 minimumCount, int6
 status_t ParseProcStatPieces(TextReader read, void* cookie, char* buffer, size_t size,
                              int32 minimumCount, int64 ticksPerSecond, system_info* info) {
     CpuLines lines(info, ticksPerSecond);
-    status_t status = B_OK;
+    // A line too long to read shows its first three bytes at least.
+    status_t status = size >= 4 ? B_OK : B_BAD_VALUE;
     off_t offset = 0;
     // Inside a line longer than the buffer, which is passed over.
     bool passingOver = false;
-    for (;;) {
+    while (status == B_OK) {
         const ssize_t got = read(cookie, buffer, size, offset);
         if (got <= 0) {
             status = got < 0 ? static_cast<status_t>(got) : B_OK;
@@ -319,6 +326,8 @@ status_t ParseProcStatPieces(TextReader read, void* cookie, char* buffer, size_t
         // No line ends in the rest of the buffer: one longer than it starts
         // there, unless a line starts with the buffer's next read.
         passingOver = lastLine == buffer;
+        if (passingOver)
+            lines.PassOver(buffer);
         offset += passingOver ? got : lastLine - buffer;
     }
     const status_t parsed = Finish(lines, minimumCount, info);

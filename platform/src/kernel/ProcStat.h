@@ -29,7 +29,7 @@ status_t ParseProcStat(const char* text, size_t length, int32 minimumCount, int6
 typedef ssize_t (*TextReader)(void* cookie, char* buffer, size_t size, off_t offset);
 
 // Parses the text as above, read piece by piece into buffer, which holds size
-// bytes: a read shorter than the buffer ends the text. A line longer than the
+// bytes, at least 4: a read shorter than the buffer ends the text. A line longer than the
 // buffer counts as missing, and the lines after it still read. Only as much
 // as the processor lines take is read. A failed read ends the text there and
 // its status is returned.
