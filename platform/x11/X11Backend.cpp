@@ -77,9 +77,19 @@ uint32 CodePointOf(KeySym key) {
     return 0;
 }
 
-bool IsPackedTrueColor(const Visual* visual) {
-    return visual->c_class == TrueColor && visual->red_mask == 0xff0000 &&
-           visual->green_mask == 0x00ff00 && visual->blue_mask == 0x0000ff;
+// The bits a pixel of the server's images takes at depth; 0 when it has no
+// image format for the depth.
+int BitsPerPixel(::Display* display, int depth) {
+    int count = 0;
+    XPixmapFormatValues* formats = XListPixmapFormats(display, &count);
+    int bits = 0;
+    for (int i = 0; i < count; i++) {
+        if (formats[i].depth == depth)
+            bits = formats[i].bits_per_pixel;
+    }
+    if (formats != nullptr)
+        XFree(formats);
+    return bits;
 }
 
 } // namespace
@@ -138,22 +148,8 @@ status_t X11Backend::Setup(std::string* error) {
 
     const int screen = DefaultScreen(fDisplay);
     fRoot = RootWindow(fDisplay, screen);
-    if (DefaultDepth(fDisplay, screen) == 24 &&
-        IsPackedTrueColor(DefaultVisual(fDisplay, screen))) {
-        fVisual = DefaultVisual(fDisplay, screen);
-        fDepth = 24;
-        fColormap = DefaultColormap(fDisplay, screen);
-    } else {
-        XVisualInfo info;
-        if (XMatchVisualInfo(fDisplay, screen, 24, TrueColor, &info) == 0 ||
-            !IsPackedTrueColor(info.visual)) {
-            *error = "the X server offers no 24-bit TrueColor visual";
-            return B_UNSUPPORTED;
-        }
-        fVisual = info.visual;
-        fDepth = 24;
-        fColormap = XCreateColormap(fDisplay, fRoot, fVisual, AllocNone);
-    }
+    if (status_t status = ChooseTrueColorVisual(error); status != B_OK)
+        return status;
 
     const char* names[] = {"WM_PROTOCOLS",
                            "WM_DELETE_WINDOW",
@@ -216,6 +212,39 @@ status_t X11Backend::Setup(std::string* error) {
     return B_OK;
 }
 
+status_t X11Backend::ChooseTrueColorVisual(std::string* error) {
+    const int screen = DefaultScreen(fDisplay);
+    XVisualInfo pattern{};
+    pattern.screen = screen;
+    int count = 0;
+    XVisualInfo* offered = XGetVisualInfo(fDisplay, VisualScreenMask, &pattern, &count);
+    std::vector<X11VisualChoice> visuals;
+    for (int i = 0; i < count; i++) {
+        visuals.push_back({offered[i].visualid, offered[i].c_class == TrueColor, offered[i].depth,
+                           BitsPerPixel(fDisplay, offered[i].depth), offered[i].red_mask,
+                           offered[i].green_mask, offered[i].blue_mask});
+    }
+    const Visual* defaultVisual = DefaultVisual(fDisplay, screen);
+    const int chosen = ChooseVisual(visuals.data(), int(visuals.size()),
+                                    XVisualIDFromVisual(const_cast<Visual*>(defaultVisual)));
+    if (chosen >= 0) {
+        fVisual = offered[chosen].visual;
+        fVisualChoice = visuals[size_t(chosen)];
+    }
+    if (offered != nullptr)
+        XFree(offered);
+    if (chosen < 0) {
+        *error = "the X server offers no TrueColor visual to draw with";
+        return B_UNSUPPORTED;
+    }
+    fDepth = fVisualChoice.depth;
+    fPixmanFormat = PixmanFormatOf(fVisualChoice);
+    fTakesStorePixels = BPrivate::TakesStorePixels(fVisualChoice);
+    fColormap = fVisual == defaultVisual ? DefaultColormap(fDisplay, screen)
+                                         : XCreateColormap(fDisplay, fRoot, fVisual, AllocNone);
+    return B_OK;
+}
+
 X11Backend::~X11Backend() {
     {
         std::lock_guard lock(Backends().lock);
@@ -224,7 +253,8 @@ X11Backend::~X11Backend() {
     // After a loss Xlib's display lock never comes free again, so closing
     // would hang: the connection's memory stays until the process ends.
     if (fDisplay != nullptr && !Lost()) {
-        if (fColormap != DefaultColormap(fDisplay, DefaultScreen(fDisplay)))
+        // Only a colormap of our own goes; a start that failed made none.
+        if (fColormap != None && fColormap != DefaultColormap(fDisplay, DefaultScreen(fDisplay)))
             XFreeColormap(fDisplay, fColormap);
         XCloseDisplay(fDisplay);
     }

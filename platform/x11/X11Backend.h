@@ -5,6 +5,7 @@
 #include "kernel/Waiter.h"
 #include "x11/X11Monitors.h"
 #include "x11/X11PositionTracker.h"
+#include "x11/X11Visuals.h"
 
 #include <X11/Xlib.h>
 
@@ -74,6 +75,11 @@ public:
     Window Root() const { return fRoot; }
     Visual* TrueColorVisual() const { return fVisual; }
     int Depth() const { return fDepth; }
+    // The chosen visual's pixel layout in memory, and whether it is that of
+    // the backing store, so that pictures go as they are.
+    const X11VisualChoice& VisualLayout() const { return fVisualChoice; }
+    uint32 PixmanFormat() const { return fPixmanFormat; }
+    bool TakesStorePixels() const { return fTakesStorePixels; }
     Colormap ColormapFor() const { return fColormap; }
     bool SharedMemory() const { return fSharedMemory; }
     const std::string& Instance() const { return fInstance; }
@@ -125,6 +131,7 @@ private:
 
     X11Backend() = default;
     status_t Setup(std::string* error);
+    status_t ChooseTrueColorVisual(std::string* error);
     void Wake();
     void WaitForWake();
     bool TakeQueuedEvent(DisplayEvent* event);
@@ -157,6 +164,9 @@ private:
     Window fRoot = None;
     Visual* fVisual = nullptr;
     int fDepth = 0;
+    X11VisualChoice fVisualChoice;
+    uint32 fPixmanFormat = 0;
+    bool fTakesStorePixels = false;
     Colormap fColormap = None;
     bool fSharedMemory = false;
     int32 fScale = 1;

@@ -4,6 +4,8 @@
 
 #include <X11/Xutil.h>
 
+#include <pixman.h>
+
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -15,7 +17,10 @@ namespace BPrivate {
 
 namespace {
 
-constexpr uint32 kWhite = 0xffffffff;
+// Rows of the image are padded to whole 32-bit words, as the server's are.
+int32 BytesPerLine(int32 width, int bitsPerPixel) {
+    return int32((int64(width) * bitsPerPixel + 31) / 32 * 4);
+}
 
 } // namespace
 
@@ -44,8 +49,10 @@ bool X11Image::Reset(X11Backend& backend, int32 width, int32 height) {
     fBackend = &backend;
     if (width <= 0 || height <= 0)
         return true;
+    const X11VisualChoice& layout = backend.VisualLayout();
     if (!backend.SharedMemory() || backend.Lost() || !MakeShared(backend, width, height)) {
-        const size_t count = size_t(width) * size_t(height);
+        const int32 bytesPerLine = BytesPerLine(width, layout.bitsPerPixel);
+        const size_t count = size_t(bytesPerLine / 4) * size_t(height);
         fPlainPixels.reset(new (std::nothrow) uint32[count]);
         if (fPlainPixels == nullptr)
             return false;
@@ -59,20 +66,29 @@ bool X11Image::Reset(X11Backend& backend, int32 width, int32 height) {
         fPlainImage.bitmap_bit_order = LSBFirst;
         fPlainImage.bitmap_pad = 32;
         fPlainImage.depth = backend.Depth();
-        fPlainImage.bytes_per_line = width * 4;
-        fPlainImage.bits_per_pixel = 32;
-        fPlainImage.red_mask = 0xff0000;
-        fPlainImage.green_mask = 0x00ff00;
-        fPlainImage.blue_mask = 0x0000ff;
+        fPlainImage.bytes_per_line = bytesPerLine;
+        fPlainImage.bits_per_pixel = layout.bitsPerPixel;
+        fPlainImage.red_mask = layout.redMask;
+        fPlainImage.green_mask = layout.greenMask;
+        fPlainImage.blue_mask = layout.blueMask;
         XInitImage(&fPlainImage);
         fImage = &fPlainImage;
     }
     fWidth = width;
     fHeight = height;
-    for (int32 y = 0; y < height; y++) {
-        auto* row =
-            reinterpret_cast<uint32*>(Pixels() + size_t(y) * size_t(fImage->bytes_per_line));
-        std::fill_n(row, width, kWhite);
+    // Every layout's white is all ones, and so is the store's.
+    for (int32 y = 0; y < height; y++)
+        std::memset(Pixels() + size_t(y) * size_t(fImage->bytes_per_line), 0xff,
+                    size_t(fImage->bytes_per_line));
+    if (!backend.TakesStorePixels()) {
+        // The picture is converted into the image's own layout.
+        fConverted = pixman_image_create_bits_no_clear(
+            pixman_format_code_t(backend.PixmanFormat()), width, height,
+            reinterpret_cast<uint32_t*>(Pixels()), fImage->bytes_per_line);
+        if (fConverted == nullptr) {
+            Release();
+            return false;
+        }
     }
     return true;
 }
@@ -83,7 +99,9 @@ bool X11Image::MakeShared(X11Backend& backend, int32 width, int32 height) {
                                     nullptr, &fSegment, unsigned(width), unsigned(height));
     if (image == nullptr)
         return false;
-    if (image->bits_per_pixel != 32 || image->byte_order != LSBFirst) {
+    // Our pixels lie in memory as this machine keeps them.
+    if (image->bits_per_pixel != backend.VisualLayout().bitsPerPixel ||
+        image->byte_order != LSBFirst || image->bytes_per_line % 4 != 0) {
         XDestroyImage(image);
         return false;
     }
@@ -119,11 +137,28 @@ bool X11Image::MakeShared(X11Backend& backend, int32 width, int32 height) {
 }
 
 void X11Image::Take(const BackingStore& store, const PixelRect& rect) {
+    if (fConverted != nullptr) {
+        Convert(store, rect);
+        return;
+    }
     const size_t bytes = size_t(rect.Width()) * 4;
     for (int32 y = rect.top; y <= rect.bottom; y++) {
         std::memcpy(Pixels() + size_t(y) * size_t(fImage->bytes_per_line) + size_t(rect.left) * 4,
                     store.Row(y) + rect.left, bytes);
     }
+}
+
+void X11Image::Convert(const BackingStore& store, const PixelRect& rect) {
+    // The store's pixels as pixman reads them, in place; their alpha is
+    // always opaque.
+    pixman_image_t* source = pixman_image_create_bits_no_clear(
+        PIXMAN_a8r8g8b8, store.Width(), store.Height(),
+        const_cast<uint32_t*>(reinterpret_cast<const uint32_t*>(store.Row(0))), store.Width() * 4);
+    if (source == nullptr)
+        return;
+    pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, fConverted, rect.left, rect.top, 0, 0,
+                             rect.left, rect.top, rect.Width(), rect.Height());
+    pixman_image_unref(source);
 }
 
 void X11Image::Send(Drawable drawable, GC gc, const PixelRect& rect) {

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+union pixman_image;
+
 namespace BPrivate {
 
 class X11Backend;
@@ -16,7 +18,9 @@ class X11Backend;
 // answered without the window's thread, and sent straight onto the window:
 // from a shared memory segment (MIT-SHM) where the server offers it and will
 // attach ours, with plain image requests from our own memory otherwise.
-// Sending allocates nothing.
+// Pixels go in the visual's own layout: as the store holds them where that is
+// the store's layout, converted by pixman otherwise. Sending allocates
+// nothing.
 class X11Image {
 public:
     X11Image() = default;
@@ -37,6 +41,8 @@ public:
 
 private:
     void Release();
+    // Takes rect of the store in the visual's layout.
+    void Convert(const BackingStore& store, const PixelRect& rect);
     bool MakeShared(X11Backend& backend, int32 width, int32 height);
     char* Pixels() const { return fImage->data; }
 
@@ -47,6 +53,8 @@ private:
     XShmSegmentInfo fSegment{};
     XImage fPlainImage{};
     std::unique_ptr<uint32[]> fPlainPixels;
+    // Over the image's pixels, where the picture is converted into them.
+    pixman_image* fConverted = nullptr;
     int32 fWidth = 0;
     int32 fHeight = 0;
 };

@@ -130,6 +130,10 @@ std::function<void(FaultRun&)> NoSettingsFileAndOneWord(const char* reason) {
     };
 }
 
+void NothingSaid(FaultRun& run) {
+    EXPECT_EQ(run.program->Stderr(), "");
+}
+
 // Two monitors side by side: the left one of the screen's full height holds
 // the screen's output, the right one is shorter. The screen is 1824 by 768.
 void TwoMonitors(FaultRun& run) {
@@ -139,6 +143,32 @@ void TwoMonitors(FaultRun& run) {
     ASSERT_EQ(run.server.RunClient(
                   {"/usr/bin/xrandr", "--setmonitor", "right", "800/210x600/160+1024+0", "none"}),
               0);
+}
+
+// After a few ticks the window holds the picture in the colours of its
+// visual, as far as its depth holds them: the bar's outline, the black gap
+// row, the segments lit green or unlit grey or under the red marker. Then it
+// closes, and nothing was said.
+void ThePictureInTheDepthsColours(FaultRun& run) {
+    Sleep(1200);
+    const std::vector<uint32_t> pixels = run.x->ReadWindowColours(run.window, 215, 47);
+    ASSERT_EQ(pixels.size(), 215u * 47u);
+    auto at = [&](int x, int y) { return pixels[size_t(y) * 215 + size_t(x)]; };
+    auto held = [&](uint32_t rgb) { return run.x->AsHeldBy(run.window, rgb); };
+    const uint32_t frameGrey = held(0x787878);
+    EXPECT_EQ(at(28, 1), frameGrey);
+    EXPECT_EQ(at(28 + 140, 1), frameGrey);
+    EXPECT_EQ(at(60, 0), frameGrey);
+    EXPECT_EQ(at(60, 14), frameGrey);
+    EXPECT_EQ(at(28 + 7, 1), held(0)) << "the gap row is black";
+    for (int i = 0; i < 20; i++) {
+        SCOPED_TRACE(testing::Message() << "segment " << i);
+        const uint32_t segment = at(28 + 7 * i + 3, 8);
+        EXPECT_TRUE(segment == held(uint32_t(80 + 8 * i) << 8) || segment == held(0x4b4b4b) ||
+                    segment == held(0xff0000))
+            << std::hex << segment;
+    }
+    run.SendDeleteWindow();
 }
 
 // Makes the settings folder unfit for a save while the monitor runs, then
@@ -380,6 +410,48 @@ const Fault kFaults[] = {
      .left = 1680,
      .top = 550,
      .settings = LittleEndian({1680, 550})},
+
+    // A screen of any depth that has a TrueColor visual shows the picture.
+    {.name = "AScreenOfDepth8ShowsThePicture",
+     .depth = 8,
+     .before = [](FaultRun& run) { Settings(run, 100, 100); },
+     .act = ThePictureInTheDepthsColours,
+     .left = 100,
+     .top = 100,
+     .settings = LittleEndian({100, 100}),
+     .check = NothingSaid},
+    {.name = "AScreenOfDepth15ShowsThePicture",
+     .depth = 15,
+     .before = [](FaultRun& run) { Settings(run, 100, 100); },
+     .act = ThePictureInTheDepthsColours,
+     .left = 100,
+     .top = 100,
+     .settings = LittleEndian({100, 100}),
+     .check = NothingSaid},
+    {.name = "AScreenOfDepth16ShowsThePicture",
+     .depth = 16,
+     .underSanitizers = true,
+     .before = [](FaultRun& run) { Settings(run, 100, 100); },
+     .act = ThePictureInTheDepthsColours,
+     .left = 100,
+     .top = 100,
+     .settings = LittleEndian({100, 100}),
+     .check = NothingSaid},
+    {.name = "AScreenOfDepth24ShowsThePicture",
+     .before = [](FaultRun& run) { Settings(run, 100, 100); },
+     .act = ThePictureInTheDepthsColours,
+     .left = 100,
+     .top = 100,
+     .settings = LittleEndian({100, 100}),
+     .check = NothingSaid},
+    {.name = "AScreenOfDepth30ShowsThePicture",
+     .depth = 30,
+     .before = [](FaultRun& run) { Settings(run, 100, 100); },
+     .act = ThePictureInTheDepthsColours,
+     .left = 100,
+     .top = 100,
+     .settings = LittleEndian({100, 100}),
+     .check = NothingSaid},
 
     // Whichever copy wins shows the one window; the others end at once.
     {.name = "RacingLaunchesShowOneWindow",

@@ -781,6 +781,79 @@ std::vector<uint32_t> XClient::ReadScreen(int x, int y, int width, int height) {
     return pixels;
 }
 
+namespace {
+
+// One channel of a pixel under mask, widened to 8 bits by repeating its bits.
+uint32_t Widened(unsigned long pixel, unsigned long mask) {
+    if (mask == 0)
+        return 0;
+    int shift = 0;
+    while (((mask >> shift) & 1) == 0)
+        shift++;
+    int bits = 0;
+    while (((mask >> (shift + bits)) & 1) != 0)
+        bits++;
+    uint32_t value = uint32_t((pixel & mask) >> shift);
+    if (bits >= 8)
+        return value >> (bits - 8);
+    uint32_t widened = 0;
+    for (int filled = 0; filled < 8; filled += bits)
+        widened = (widened << bits) | value;
+    // The bits past the eighth are dropped from the bottom.
+    const int total = (8 + bits - 1) / bits * bits;
+    return widened >> (total - 8);
+}
+
+// The channel's 8 bits cut to the mask's width and placed under it.
+unsigned long Narrowed(uint32_t channel, unsigned long mask) {
+    if (mask == 0)
+        return 0;
+    int shift = 0;
+    while (((mask >> shift) & 1) == 0)
+        shift++;
+    int bits = 0;
+    while (((mask >> (shift + bits)) & 1) != 0)
+        bits++;
+    const unsigned long value =
+        bits >= 8 ? (unsigned long)(channel) << (bits - 8) : channel >> (8 - bits);
+    return value << shift;
+}
+
+uint32_t Colour(unsigned long pixel, const Visual* visual) {
+    return Widened(pixel, visual->red_mask) << 16 | Widened(pixel, visual->green_mask) << 8 |
+           Widened(pixel, visual->blue_mask);
+}
+
+} // namespace
+
+std::vector<uint32_t> XClient::ReadWindowColours(Window window, int width, int height) {
+    std::vector<uint32_t> pixels;
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(fDisplay, window, &attributes) == 0)
+        return pixels;
+    XImage* image =
+        XGetImage(fDisplay, window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return pixels;
+    for (int row = 0; row < height; row++) {
+        for (int column = 0; column < width; column++)
+            pixels.push_back(Colour(XGetPixel(image, column, row), attributes.visual));
+    }
+    XDestroyImage(image);
+    return pixels;
+}
+
+uint32_t XClient::AsHeldBy(Window window, uint32_t rgb) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(fDisplay, window, &attributes) == 0)
+        return 0xffffffffu;
+    const Visual* visual = attributes.visual;
+    const unsigned long pixel = Narrowed(rgb >> 16 & 0xff, visual->red_mask) |
+                                Narrowed(rgb >> 8 & 0xff, visual->green_mask) |
+                                Narrowed(rgb & 0xff, visual->blue_mask);
+    return Colour(pixel, visual);
+}
+
 uint32_t XClient::ScreenPixel(int x, int y) {
     const std::vector<uint32_t> pixel = ReadScreen(x, y, 1, 1);
     return pixel.empty() ? 0xffffffffu : pixel[0];

@@ -215,6 +215,12 @@ public:
     // Pixels of the root window (what the screen shows), 0xRRGGBB, row after row.
     std::vector<uint32_t> ReadScreen(int x, int y, int width, int height);
     uint32_t ScreenPixel(int x, int y);
+    // What the window holds, whatever its visual's depth, as 0xRRGGBB pixels
+    // row after row: each channel widened to 8 bits by repeating its bits.
+    std::vector<uint32_t> ReadWindowColours(Window window, int width, int height);
+    // The colour 0xRRGGBB as the window's visual holds it, read back as above:
+    // each channel cut to the visual's bits, then widened again.
+    uint32_t AsHeldBy(Window window, uint32_t rgb);
 
     // The top-level windows (frames under a window manager), bottom to top.
     std::vector<Window> Stacking();
