@@ -26,7 +26,7 @@ struct Target {
     std::unique_ptr<BPrivate::DisplayWindow> window;
     BPrivate::BackingStore store;
 
-    explicit Target(bool sharedMemory) : server(Options(sharedMemory)) {
+    Target(bool sharedMemory, int depth) : server(Options(sharedMemory, depth)) {
         if (!server.Ready())
             return;
         setenv("DISPLAY", server.Name().c_str(), 1);
@@ -44,29 +44,37 @@ struct Target {
         window->SetVisible(true);
     }
 
-    static E2e::XServerOptions Options(bool sharedMemory) {
+    static E2e::XServerOptions Options(bool sharedMemory, int depth) {
         E2e::XServerOptions options;
+        options.depth = depth;
         if (!sharedMemory)
             options.extraArguments = {"-extension", "MIT-SHM"};
         return options;
     }
 };
 
-Target& TargetFor(bool sharedMemory) {
-    static Target shared(true);
-    static Target plain(false);
+// A server of 24 bits per pixel, where the picture goes as it is, or of 16
+// or 30, where it is converted.
+Target& TargetFor(bool sharedMemory, int depth) {
+    static Target shared(true, 24);
+    static Target plain(false, 24);
+    static Target shared16(true, 16);
+    static Target shared30(true, 30);
+    if (depth == 16)
+        return shared16;
+    if (depth == 30)
+        return shared30;
     return sharedMemory ? shared : plain;
 }
 
-void BM_Present(benchmark::State& state) {
-    const bool sharedMemory = state.range(0) != 0;
+void Present(benchmark::State& state, bool sharedMemory, int depth, int64_t rectIndex) {
     const BPrivate::PixelRect rects[] = {
         {33, 3, 37, 11},   // one bar segment
         {150, 0, 214, 46}, // the fan column
         {0, 0, 214, 46},   // the whole window
     };
-    const BPrivate::PixelRect rect = rects[state.range(1)];
-    Target& target = TargetFor(sharedMemory);
+    const BPrivate::PixelRect rect = rects[rectIndex];
+    Target& target = TargetFor(sharedMemory, depth);
     if (target.window == nullptr) {
         state.SkipWithError("no X server");
         return;
@@ -89,10 +97,21 @@ void BM_Present(benchmark::State& state) {
     if (requests < 1)
         state.SkipWithError("a present sent no image: the window is smaller than the store");
     state.SetLabel(std::string(after.sharedMemory ? "MIT-SHM " : "XPutImage ") +
-                   std::to_string(rect.Width()) + "x" + std::to_string(rect.Height()));
+                   std::to_string(rect.Width()) + "x" + std::to_string(rect.Height()) + " depth " +
+                   std::to_string(depth));
+}
+
+void BM_Present(benchmark::State& state) {
+    Present(state, state.range(0) != 0, 24, state.range(1));
+}
+
+// Through MIT-SHM to a screen of another depth.
+void BM_PresentConverted(benchmark::State& state) {
+    Present(state, true, int(state.range(0)), state.range(1));
 }
 
 BENCHMARK(BM_Present)->ArgsProduct({{1, 0}, {0, 1, 2}});
+BENCHMARK(BM_PresentConverted)->ArgsProduct({{16, 30}, {0, 1, 2}});
 
 } // namespace
 

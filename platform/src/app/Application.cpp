@@ -1,5 +1,6 @@
 #include <Application.h>
 
+#include "LooperAccess.h"
 #include "WindowRegistry.h"
 #include "appinfo/SingleLaunch.h"
 #include "display/DisplayBackend.h"
@@ -15,7 +16,9 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/signalfd.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -77,18 +80,50 @@ private:
     void Loop() {
         pollfd fds[2] = {{fSignalFd.Get(), POLLIN, 0},
                          {fLaunch != nullptr ? fLaunch->ListenFd() : -1, POLLIN, 0}};
+        // Once a termination signal came, the program ends by this time.
+        bigtime_t deadline = -1;
         while (!fStopping) {
-            fWaiter.Wait(fds, 2);
+            const bigtime_t timeout =
+                deadline < 0
+                    ? -1
+                    : std::max<bigtime_t>(0, deadline - BPrivate::Syscall::MonotonicTime());
+            fWaiter.Wait(fds, 2, timeout);
+            if (fStopping)
+                break;
             if (fds[0].revents != 0) {
                 signalfd_siginfo info;
                 while (BPrivate::Syscall::Read(fSignalFd.Get(), &info, sizeof(info)) ==
-                       sizeof(info))
+                       sizeof(info)) {
                     be_app->PostMessage(B_QUIT_REQUESTED);
+                    if (deadline < 0)
+                        deadline = BPrivate::Syscall::MonotonicTime() + kQuitGrace;
+                }
             }
             if (fds[1].revents != 0)
                 fLaunch->HandleRequests();
+            if (deadline >= 0 && BPrivate::Syscall::MonotonicTime() >= deadline)
+                EndNow();
         }
     }
+
+    // The quit a signal asked for has not ended the program in time: a
+    // window's thread is held, as inside the X library while the server reads
+    // nothing. Each window that has not answered its quit request is asked
+    // here, so that its hook saves what it saves from what the window keeps
+    // (its frame needs no word from the server); then the process ends at
+    // once, without the teardown that would wait for the held threads.
+    [[noreturn]] static void EndNow() {
+        BPrivate::ForEachWindow([](BLooper* window, uint64) {
+            if (!BPrivate::LooperAccess::IsQuitting(window))
+                window->QuitRequested();
+        });
+        fflush(nullptr);
+        _exit(0);
+    }
+
+    // How long a quit from a signal may take: well within the two seconds a
+    // session manager or a service manager gives a program to end.
+    static constexpr bigtime_t kQuitGrace = 1500000;
 
     BPrivate::SingleLaunch* fLaunch;
     sigset_t fPrevious;

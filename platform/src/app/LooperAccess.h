@@ -14,6 +14,8 @@ public:
     static Waiter& WaiterOf(BLooper* looper) { return *looper->fWaiter; }
     // Whether a B_QUIT_REQUESTED for the looper itself waits in its queue.
     static bool HasQuitRequest(BLooper* looper);
+    // Whether the looper agreed to quit and is on its way out.
+    static bool IsQuitting(BLooper* looper) { return looper->IsQuitting(); }
 };
 
 } // namespace BPrivate

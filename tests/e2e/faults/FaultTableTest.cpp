@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -84,6 +85,8 @@ struct Fault {
     int width = 1024;
     int height = 768;
     int depth = 24;
+    // Xvfb's own arguments beyond the harness's.
+    std::vector<std::string> serverArguments = {};
     // Whether the run under the sanitizers can show more than the release run.
     bool underSanitizers = false;
     // What the home holds before the start, beyond an empty settings folder.
@@ -128,6 +131,30 @@ std::function<void(FaultRun&)> NoSettingsFileAndOneWord(const char* reason) {
         EXPECT_EQ(run.program->Stderr(), "sorvane: the window position is not saved in " +
                                              run.SettingsPath() + ": " + reason + "\n");
     };
+}
+
+// The X server stops reading (stopped, or hung) while the monitor sends it
+// pictures, until the connection's buffer is full and the window's thread
+// waits inside the X library; a termination signal still ends the program in
+// time, with the position saved. The server is resumed afterwards, to be
+// ended by its pid as every server is.
+void ATerminationSignalWhileTheServerReadsNothing(FaultRun& run) {
+    // Moved first, so that only a save at the end keeps the new place.
+    run.MoveByAnotherClient(60 * 4, 50 * 4);
+    const pid_t server = run.server.ServerPid();
+    ASSERT_GT(server, 0);
+    ASSERT_EQ(kill(server, SIGSTOP), 0);
+    // Ticks and refreshes at scale 4 without shared memory fill the buffer
+    // within a second or two.
+    Sleep(4000);
+    const auto start = std::chrono::steady_clock::now();
+    run.program->Signal(SIGTERM);
+    const int status = run.program->Wait(5000);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    kill(server, SIGCONT);
+    EXPECT_EQ(status, 0);
+    EXPECT_LT(took.count(), 2000) << "the program took " << took.count() << " ms to end";
 }
 
 void NothingSaid(FaultRun& run) {
@@ -453,6 +480,16 @@ const Fault kFaults[] = {
      .settings = LittleEndian({100, 100}),
      .check = NothingSaid},
 
+    {.name = "ATerminationSignalEndsTheProgramInTimeWhileTheServerReadsNothing",
+     .serverArguments = {"-extension", "MIT-SHM"},
+     .underSanitizers = true,
+     .before = [](FaultRun& run) { Settings(run, 100, 100); },
+     .environment = {"GDK_SCALE=4"},
+     .act = ATerminationSignalWhileTheServerReadsNothing,
+     .left = 400,
+     .top = 400,
+     .settings = LittleEndian({60, 50})},
+
     // Whichever copy wins shows the one window; the others end at once.
     {.name = "RacingLaunchesShowOneWindow",
      .underSanitizers = true,
@@ -493,6 +530,7 @@ TEST_P(FaultTable, WhatMustHoldAfterwardsHolds) {
     options.width = fault.width;
     options.height = fault.height;
     options.depth = fault.depth;
+    options.extraArguments = fault.serverArguments;
     FaultRun run(options);
     ASSERT_TRUE(run.server.Ready()) << run.server.Failure();
     if (fault.before)

@@ -69,7 +69,7 @@ std::string CheckProcStat(const uint8_t* data, size_t size) {
         return problem;
 
     // Read in pieces into a buffer larger than the text, it is the same.
-    std::vector<char> large(text.size + 1);
+    std::vector<char> large(std::max<size_t>(text.size + 1, 4));
     if (BPrivate::ParseProcStatPieces(ReadText, const_cast<Text*>(&text), large.data(),
                                       large.size(), present, 100, pieces.get()) != wholeStatus ||
         pieces->cpu_count != whole->cpu_count ||
