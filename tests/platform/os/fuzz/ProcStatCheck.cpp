@@ -47,6 +47,31 @@ std::string CheckRecord(const system_info& info, int32 present, const char* what
     return std::string();
 }
 
+// Whether two lines of the text name the same processor, as the kernel's
+// never do; a later line then stands for it, unless it is too long to read.
+bool NamesAProcessorTwice(const char* text, size_t size) {
+    std::vector<bool> seen(B_MAX_CPU_COUNT);
+    for (size_t at = 0; at < size;) {
+        size_t digits = at + 3;
+        if (size - at > 3 && std::memcmp(text + at, "cpu", 3) == 0) {
+            uint64_t index = 0;
+            for (; digits < size && text[digits] >= '0' && text[digits] <= '9' && index < 100000;
+                 digits++)
+                index = index * 10 + uint64_t(text[digits] - '0');
+            if (digits > at + 3 && index < B_MAX_CPU_COUNT) {
+                if (seen[index])
+                    return true;
+                seen[index] = true;
+            }
+        }
+        const void* newline = std::memchr(text + at, '\n', size - at);
+        if (newline == nullptr)
+            break;
+        at = size_t(static_cast<const char*>(newline) - text) + 1;
+    }
+    return false;
+}
+
 } // namespace
 
 std::string CheckProcStat(const uint8_t* data, size_t size) {
@@ -77,7 +102,8 @@ std::string CheckProcStat(const uint8_t* data, size_t size) {
                     sizeof(cpu_info) * size_t(whole->cpu_count)) != 0)
         return "read in one piece, the text gives another record";
 
-    // In smaller pieces, a processor may only go missing.
+    // In smaller pieces, a processor may only go missing; where a processor
+    // has two lines, the earlier one may stand for a later one too long.
     std::vector<char> small(bufferSize);
     BPrivate::ParseProcStatPieces(ReadText, const_cast<Text*>(&text), small.data(), small.size(),
                                   present, 100, pieces.get());
@@ -86,7 +112,8 @@ std::string CheckProcStat(const uint8_t* data, size_t size) {
     for (int32 i = 0; i < pieces->cpu_count; i++) {
         const bigtime_t time = pieces->cpu_infos[i].active_time;
         if (time != kMissingTime &&
-            (i >= whole->cpu_count || time != whole->cpu_infos[i].active_time))
+            (i >= whole->cpu_count || time != whole->cpu_infos[i].active_time) &&
+            !NamesAProcessorTwice(text.bytes, text.size))
             return "processor " + std::to_string(i) + " reads otherwise in pieces";
     }
 
