@@ -29,6 +29,10 @@ X11Image::~X11Image() {
 }
 
 void X11Image::Release() {
+    // The converting image lies over the pixels, so it goes first.
+    if (fConverted != nullptr)
+        pixman_image_unref(fConverted);
+    fConverted = nullptr;
     if (fShared) {
         if (!fBackend->Lost())
             XShmDetach(fBackend->Connection(), &fSegment);

@@ -441,6 +441,7 @@ const Fault kFaults[] = {
     // A screen of any depth that has a TrueColor visual shows the picture.
     {.name = "AScreenOfDepth8ShowsThePicture",
      .depth = 8,
+     .underSanitizers = true,
      .before = [](FaultRun& run) { Settings(run, 100, 100); },
      .act = ThePictureInTheDepthsColours,
      .left = 100,
@@ -473,6 +474,7 @@ const Fault kFaults[] = {
      .check = NothingSaid},
     {.name = "AScreenOfDepth30ShowsThePicture",
      .depth = 30,
+     .underSanitizers = true,
      .before = [](FaultRun& run) { Settings(run, 100, 100); },
      .act = ThePictureInTheDepthsColours,
      .left = 100,
