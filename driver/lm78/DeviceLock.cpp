@@ -3,6 +3,7 @@
 #include "storage/PrivateDirectory.h"
 #include "storage/Syscall.h"
 
+#include <cctype>
 #include <cstdio>
 #include <fcntl.h>
 #include <string>
@@ -15,12 +16,29 @@ namespace BPrivate::Lm78 {
 namespace {
 
 // The folder is chosen by the same rule as the single-launch socket's, so
-// every process of the user finds the same lock.
-constexpr char kLockName[] = "sorvane-lm78.lock";
+// every process of the user finds the same lock. Another machine's lock
+// carries its name, each byte outside [A-Za-z0-9.-] written as %XX, so that
+// no name can leave the folder or meet another's file.
+std::string LockName(std::string_view machine) {
+    if (machine == DeviceLock::kThisMachine)
+        return "sorvane-lm78.lock";
+    std::string name = "sorvane-lm78@";
+    for (const char c : machine) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (isalnum(byte) || c == '.' || c == '-') {
+            name += c;
+        } else {
+            char escaped[4];
+            snprintf(escaped, sizeof(escaped), "%%%02X", byte);
+            name += escaped;
+        }
+    }
+    return name + ".lock";
+}
 
 } // namespace
 
-status_t DeviceLock::Acquire() {
+status_t DeviceLock::Acquire(std::string_view machine) {
     if (fFd.IsValid())
         return B_BUSY;
     FileDescriptor dirFd;
@@ -28,8 +46,8 @@ status_t DeviceLock::Acquire() {
     if (status_t status = OpenRuntimeDirectory(&folder, &dirFd); status != B_OK)
         return status;
     FileDescriptor fd;
-    if (status_t status =
-            Syscall::OpenAt(dirFd.Get(), kLockName, O_RDWR | O_CREAT | O_NOFOLLOW, 0600, &fd);
+    if (status_t status = Syscall::OpenAt(dirFd.Get(), LockName(machine).c_str(),
+                                          O_RDWR | O_CREAT | O_NOFOLLOW, 0600, &fd);
         status != B_OK)
         return status;
     if (status_t status = Syscall::Lock(fd.Get(), LOCK_EX | LOCK_NB); status != B_OK) {
@@ -41,12 +59,12 @@ status_t DeviceLock::Acquire() {
     return B_OK;
 }
 
-pid_t DeviceLock::Holder() {
+pid_t DeviceLock::Holder(std::string_view machine) {
     FileDescriptor dirFd;
     std::string folder;
     struct stat lock;
     if (OpenRuntimeDirectory(&folder, &dirFd) != B_OK ||
-        fstatat(dirFd.Get(), kLockName, &lock, AT_SYMLINK_NOFOLLOW) != 0)
+        fstatat(dirFd.Get(), LockName(machine).c_str(), &lock, AT_SYMLINK_NOFOLLOW) != 0)
         return -1;
     // The kernel lists every lock with its holder and the file's device and
     // inode: "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF".

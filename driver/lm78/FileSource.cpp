@@ -4,8 +4,11 @@
 #include "storage/Syscall.h"
 
 #include <PrintableText.h>
+#include <StatusText.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 
 namespace BPrivate::Lm78 {
@@ -27,15 +30,60 @@ ssize_t ReadAll(int fd, char* buffer, size_t size) {
     return static_cast<ssize_t>(length);
 }
 
+// A report's lines are a label, a colon and a number, or the word for an
+// input the machine lacks; a reader skips white space after the colon.
+bool HoldsANumber(const char* text, size_t length) {
+    const char* const end = text + length;
+    for (const char* colon = static_cast<const char*>(memchr(text, ':', length)); colon != nullptr;
+         colon = static_cast<const char*>(memchr(colon + 1, ':', size_t(end - colon - 1)))) {
+        const char* value = colon + 1;
+        while (value < end && isspace(static_cast<unsigned char>(*value)))
+            value++;
+        if (value < end && (*value == '+' || *value == '-'))
+            value++;
+        if (value < end && *value == '.')
+            value++;
+        if (value < end && isdigit(static_cast<unsigned char>(*value)))
+            return true;
+        if (end - value >= 4 && memcmp(value, "none", 4) == 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
-status_t FileSource::Open(const std::string& path, std::unique_ptr<ReportSource>* source) {
+status_t FileSource::Open(const std::string& path, std::unique_ptr<ReportSource>* source,
+                          std::string* problem) {
+    FileDescriptor fd;
+    status_t status = Syscall::Open(path.c_str(), O_RDONLY | O_NONBLOCK, 0, &fd);
     struct stat info;
-    if (stat(path.c_str(), &info) != 0)
-        return StatusForErrno(errno);
-    if (S_ISDIR(info.st_mode))
-        return B_IS_A_DIRECTORY;
-    source->reset(new FileSource(path));
+    if (status == B_OK && fstat(fd.Get(), &info) != 0)
+        status = StatusForErrno(errno);
+    if (status == B_OK && S_ISDIR(info.st_mode))
+        status = B_IS_A_DIRECTORY;
+    if (status != B_OK) {
+        *problem = status_text(status);
+        return status;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        *problem = "not a regular file";
+        return B_BAD_TYPE;
+    }
+    char text[4096];
+    const ssize_t length = Syscall::ReadAt(fd.Get(), text, sizeof(text), 0);
+    if (length < 0) {
+        *problem = status_text(status_t(length));
+        return status_t(length);
+    }
+    if (!HoldsANumber(text, size_t(length))) {
+        *problem = "holds no number (a report has lines of a label, a colon and a number)";
+        return B_BAD_DATA;
+    }
+    std::unique_ptr<FileSource> file(new FileSource(path));
+    file->fFile = std::move(fd);
+    file->fFileInfo = info;
+    *source = std::move(file);
     return B_OK;
 }
 

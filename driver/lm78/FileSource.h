@@ -21,8 +21,12 @@ namespace BPrivate::Lm78 {
 // (a FIFO, a folder) is opened for each read.
 class FileSource : public ReportSource {
 public:
-    // B_ENTRY_NOT_FOUND when the file does not exist: then there is no device.
-    static status_t Open(const std::string& path, std::unique_ptr<ReportSource>* source);
+    // Fails, with the reason in problem, when the path names no file that a
+    // report can come from: it does not exist, cannot be read, is not a
+    // regular file, or holds no number after a label. What the file holds
+    // later is served as it stands.
+    static status_t Open(const std::string& path, std::unique_ptr<ReportSource>* source,
+                         std::string* problem);
 
     ssize_t Report(char* buffer, size_t size) override;
     void Explain(std::string& text) override;

@@ -1,21 +1,25 @@
 // The LM78 hardware-monitor driver: serves the sensor report at
-// /dev/misc/lm78, one open at a time, and at /dev/misc/lm78-sources a
-// description of which input feeds each line of the report.
+// /dev/misc/lm78, one open at a time besides the opens of processes that only
+// look, and at /dev/misc/lm78-sources a description of which input feeds each
+// line of the report. An open it refuses is said why on standard error.
 
 #include "DeviceLock.h"
 #include "FileSource.h"
+#include "SayOnce.h"
 #include "SensorsSource.h"
 #include "SimulatedSource.h"
 #include "SourceChoice.h"
 
 #include <File.h>
+#include <PrintableText.h>
+#include <StatusText.h>
 #include <drivers/DeviceDriver.h>
 #include <drivers/Lm78Report.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <sys/stat.h>
 
 namespace BPrivate::Lm78 {
 
@@ -40,7 +44,7 @@ class ReportFile : public OpenFile {
 public:
     explicit ReportFile(std::unique_ptr<ReportSource> source) : fSource(std::move(source)) {}
 
-    status_t Lock() { return fLock.Acquire(); }
+    status_t Lock() { return fLock.Acquire(DeviceLock::kThisMachine); }
 
     ssize_t Read(int64, void* buffer, size_t size) override {
         ssize_t length = fSource->Report(fReport, sizeof(fReport));
@@ -64,7 +68,7 @@ class SourcesFile : public OpenFile {
 public:
     explicit SourcesFile(ReportSource& source) {
         source.Explain(fText);
-        if (pid_t holder = DeviceLock::Holder(); holder > 0)
+        if (pid_t holder = DeviceLock::Holder(DeviceLock::kThisMachine); holder > 0)
             fText += "in use by: " + std::to_string(holder) + "\n";
     }
 
@@ -82,13 +86,13 @@ private:
     std::string fText;
 };
 
+// A report file is published whether it is there or not: an open then says
+// what is wrong with it.
 bool SourceAvailable(const SourceChoice& choice) {
-    struct stat info;
     switch (choice.kind) {
     case SourceKind::Sensors:
         return SensorsSource::ChipPresent();
     case SourceKind::File:
-        return stat(choice.path.c_str(), &info) == 0;
     case SourceKind::Simulated:
         return true;
     case SourceKind::None:
@@ -97,19 +101,47 @@ bool SourceAvailable(const SourceChoice& choice) {
     return false;
 }
 
-status_t OpenSource(const SourceChoice& choice, std::unique_ptr<ReportSource>* source) {
+// Opens the chosen source; on failure, problem says what is wrong.
+status_t OpenSource(const SourceChoice& choice, std::unique_ptr<ReportSource>* source,
+                    std::string* problem) {
+    status_t status = B_ENTRY_NOT_FOUND;
     switch (choice.kind) {
     case SourceKind::Sensors:
-        return SensorsSource::Open(source);
+        // The chips were there when the path was published; they went since.
+        status = SensorsSource::Open(source);
+        break;
     case SourceKind::File:
-        return FileSource::Open(choice.path, source);
+        if (status = FileSource::Open(choice.path, source, problem); status != B_OK)
+            *problem = "report file " + printable_text(choice.path) + ": " + *problem;
+        return status;
     case SourceKind::Simulated:
         source->reset(new SimulatedSource());
         return B_OK;
     case SourceKind::None:
         break;
     }
-    return B_ENTRY_NOT_FOUND;
+    if (status != B_OK)
+        *problem = std::string(kDevicePath) + ": " + status_text(status);
+    return status;
+}
+
+// "device already in use by process 1234 (sorvane)", as far as the holder
+// can be told.
+std::string InUse() {
+    std::string text = std::string(kDevicePath) + ": " + status_text(B_BUSY);
+    const pid_t holder = DeviceLock::Holder(DeviceLock::kThisMachine);
+    if (holder <= 0)
+        return text;
+    text += " by process " + std::to_string(holder);
+    char name[64] = "";
+    if (FILE* comm = fopen(("/proc/" + std::to_string(holder) + "/comm").c_str(), "re")) {
+        if (fgets(name, sizeof(name), comm) != nullptr)
+            name[strcspn(name, "\n")] = '\0';
+        fclose(comm);
+    }
+    if (name[0] != '\0')
+        text += " (" + printable_text(name) + ")";
+    return text;
 }
 
 const char* const* PublishedPaths() {
@@ -123,18 +155,29 @@ status_t OpenPath(const char* path, uint32 openMode, void** cookie) {
     if (!report && strcmp(path, kSourcesPath) != 0)
         return B_ENTRY_NOT_FOUND;
     // Nothing is ever written to the device.
-    if (openMode != B_READ_ONLY)
+    const bool lookOnly = (openMode & SORVANE_OPEN_LOOK_ONLY) != 0;
+    if ((openMode & ~SORVANE_OPEN_LOOK_ONLY) != B_READ_ONLY)
         return B_NOT_ALLOWED;
     std::unique_ptr<ReportSource> source;
-    if (status_t status = OpenSource(ChooseSource(getenv("LM78_SOURCE")), &source); status != B_OK)
-        return status;
+    std::string problem;
+    if (OpenSource(ChooseSource(getenv("LM78_SOURCE")), &source, &problem) != B_OK) {
+        // The device is there, but what feeds it cannot: the line says why,
+        // and the status is not the one of a device nobody serves.
+        SayOnce(problem);
+        return B_DEV_NOT_READY;
+    }
     if (!report) {
         *cookie = new SourcesFile(*source);
         return B_OK;
     }
     std::unique_ptr<ReportFile> file(new ReportFile(std::move(source)));
-    if (status_t status = file->Lock(); status != B_OK)
-        return status;
+    if (!lookOnly) {
+        if (status_t status = file->Lock(); status != B_OK) {
+            SayOnce(status == B_BUSY ? InUse()
+                                     : std::string(kDevicePath) + ": " + status_text(status));
+            return status;
+        }
+    }
     *cookie = file.release();
     return B_OK;
 }

@@ -12,7 +12,7 @@ struct SourceChoice {
     std::string path; // the report file, for SourceKind::File
 };
 
-// The source LM78_SOURCE names: unset or "auto" for libsensors, "simulated",
+// The source LM78_SOURCE names: unset, empty or "auto" for libsensors, "simulated",
 // "file:PATH", "none". Any other value is reported on standard error, once per
 // value, and chooses no source.
 SourceChoice ChooseSource(const char* value);

@@ -7,9 +7,13 @@
 //                     and why
 //   lm78 --help       the usage; --version the program's version
 //
-// When the device does not open, the message says whether the machine has no
-// board or processor sensor or which process holds the device.
+// The tool only looks: it reads the device beside the monitor or a replicant
+// that holds it, and never keeps them from opening it. When the device does
+// not open, the driver has said why on standard error (a report file that
+// cannot serve); the tool says it only where no driver serves the device: the
+// machine has no board or processor sensor, or no source is chosen.
 
+#include <DeviceAccess.h>
 #include <File.h>
 #include <Mlm78.h>
 #include <PrintableText.h>
@@ -30,43 +34,19 @@ namespace {
 using Lm78Report::kDevicePath;
 using Lm78Report::kSourcesPath;
 
-// The process the sources path names as holding the device, as "1234
-// (sorvane)"; empty when none is named.
-std::string Holder() {
-    BFile sources(kSourcesPath, B_READ_ONLY);
-    char text[8192];
-    ssize_t length = sources.InitCheck() == B_OK ? sources.Read(text, sizeof(text) - 1) : -1;
-    if (length <= 0)
-        return std::string();
-    text[length] = '\0';
-    const char* line = strstr(text, "in use by: ");
-    int pid;
-    if (line == nullptr || sscanf(line, "in use by: %d", &pid) != 1)
-        return std::string();
-    std::string holder = std::to_string(pid);
-    char name[64] = "";
-    if (FILE* comm = fopen(("/proc/" + holder + "/comm").c_str(), "re")) {
-        if (fgets(name, sizeof(name), comm) != nullptr)
-            name[strcspn(name, "\n")] = '\0';
-        fclose(comm);
-    }
-    return name[0] != '\0' ? holder + " (" + printable_text(name) + ")" : holder;
-}
-
-// The device is published only while a source has something to serve, so a
-// missing device under the chip source means the machine has no sensor chip
-// the report can use; the driver has said which chips it found.
+// Says why path did not open, unless the driver said it: a device that is
+// there but cannot serve. The device is published only while a source has
+// something to serve, so a missing device under the chip source means the
+// machine has no sensor chip the report can use; the driver has said which
+// chips it found.
 int Fail(const char* path, status_t status) {
+    if (status == B_DEV_NOT_READY)
+        return 1;
     const char* source = getenv("LM78_SOURCE");
-    bool chipSource = source == nullptr || strcmp(source, "auto") == 0;
-    if (status == B_ENTRY_NOT_FOUND && chipSource && strcmp(path, kDevicePath) == 0) {
+    bool chipSource = source == nullptr || source[0] == '\0' || strcmp(source, "auto") == 0;
+    if (status == B_ENTRY_NOT_FOUND && chipSource && strcmp(path, kDevicePath) == 0)
         fprintf(stderr, "lm78: no board or processor sensor found on this machine "
                         "(LM78_SOURCE=simulated runs a simulated one)\n");
-        return 1;
-    }
-    std::string holder = status == B_BUSY ? Holder() : std::string();
-    if (!holder.empty())
-        fprintf(stderr, "lm78: %s: %s by process %s\n", path, status_text(status), holder.c_str());
     else
         fprintf(stderr, "lm78: %s: %s\n", path, status_text(status));
     return 1;
@@ -109,8 +89,10 @@ int Copy(const char* path, bool wholeReport) {
     char buffer[4096];
     for (;;) {
         ssize_t length = file.Read(buffer, sizeof(buffer));
-        if (length < 0)
-            return Fail(path, static_cast<status_t>(length));
+        if (length < 0) {
+            fprintf(stderr, "lm78: %s: %s\n", path, status_text(static_cast<status_t>(length)));
+            return 1;
+        }
         text.append(buffer, static_cast<size_t>(length));
         if (length == 0 || wholeReport)
             break;
@@ -148,15 +130,14 @@ constexpr const char* kUsage = "usage: lm78 [--readings | --explain]\n";
 int main(int argc, char** argv) {
     if (std::optional<int> status = AnswerToolOption(argc, argv, "lm78", kUsage))
         return *status;
+    open_devices_look_only();
     if (argc == 1)
         return Copy(kDevicePath, true);
     if (argc == 2 && strcmp(argv[1], "--readings") == 0)
         return PrintReadings();
     if (argc == 2 && strcmp(argv[1], "--explain") == 0) {
-        // Opening the device first shows whether it can open at all; it is
-        // closed again so that the description names another holder only.
-        status_t status = BFile(kDevicePath, B_READ_ONLY).InitCheck();
-        if (status != B_OK && status != B_BUSY)
+        // Opening the device first shows whether it can open at all.
+        if (status_t status = BFile(kDevicePath, B_READ_ONLY).InitCheck(); status != B_OK)
             return Fail(kDevicePath, status);
         return Copy(kSourcesPath, false);
     }

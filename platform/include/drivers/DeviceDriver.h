@@ -17,6 +17,12 @@
 #define SORVANE_DRIVER_ENTRY "sorvane_get_driver"
 #define SORVANE_DRIVER_ABI 1
 
+// Set in an open's openMode for a process that only looks at what a device
+// serves and never keeps it open for long (a tool printing a report): a
+// device that allows one open at a time serves such an open beside its
+// holder, and does not count it as one.
+#define SORVANE_OPEN_LOOK_ONLY 0x80000000u
+
 extern "C" {
 
 typedef struct sorvane_driver_module {
@@ -30,7 +36,8 @@ typedef struct sorvane_driver_module {
     const char* const* (*published_paths)(void);
 
     // Opens one published path; on B_OK, *cookie names the open device in
-    // the calls below. openMode holds the platform's B_* open-mode values.
+    // the calls below. openMode holds the platform's B_* open-mode values,
+    // with SORVANE_OPEN_LOOK_ONLY added for a process that only looks.
     status_t (*open)(const char* path, uint32 openMode, void** cookie);
 
     // Reads at most size bytes; position is the caller's file position, which

@@ -2,7 +2,20 @@
 
 #include "device/DeviceTable.h"
 
+#include <DeviceAccess.h>
+
+#include <atomic>
 #include <new>
+
+namespace {
+
+std::atomic<bool> sLookOnly{false};
+
+} // namespace
+
+void open_devices_look_only() {
+    sLookOnly.store(true, std::memory_order_relaxed);
+}
 
 namespace BPrivate {
 
@@ -10,6 +23,8 @@ status_t OpenDevice::Open(const char* path, uint32 openMode, OpenDevice** device
     const sorvane_driver_module* module = FindDeviceModule(path);
     if (module == nullptr)
         return B_NAME_NOT_FOUND;
+    if (sLookOnly.load(std::memory_order_relaxed))
+        openMode |= SORVANE_OPEN_LOOK_ONLY;
     void* cookie = nullptr;
     status_t status = module->open(path, openMode, &cookie);
     if (status != B_OK)

@@ -35,6 +35,7 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool Started() const { return fPid > 0; }
+    pid_t Pid() const { return fPid; }
 
     // Waits at most timeoutMs for the child to write a byte to its ready fd.
     bool WaitReady(int timeoutMs) {

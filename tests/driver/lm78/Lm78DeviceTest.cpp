@@ -3,6 +3,7 @@
 
 #include "../../sensor/ReportText.h"
 
+#include <DeviceAccess.h>
 #include <File.h>
 #include <Mlm78.h>
 
@@ -18,6 +19,7 @@
 #include <regex>
 #include <string>
 #include <sys/stat.h>
+#include <sys/types.h>
 
 namespace {
 
@@ -187,7 +189,6 @@ TEST_F(Lm78DeviceTest, SourcesWithoutADeviceFailToOpenAsMissing) {
     };
     const Case cases[] = {
         {"none", "none", false},
-        {"a missing report file", "file:" + folder.Child("absent"), false},
         {"an empty file name", "file:", true},
         {"an unknown source", "chip-of-my-dreams", true},
     };
@@ -250,6 +251,143 @@ TEST_F(Lm78DeviceTest, AnotherProcessHoldingTheDeviceMakesItBusyUntilItDies) {
     holder.Kill();
     BFile device(kDevice, B_READ_ONLY);
     EXPECT_EQ(device.InitCheck(), B_OK);
+}
+
+// What a program that finds the report file unfit learns: the device is there
+// but cannot serve, and one line on standard error gives the file and why.
+TEST_F(Lm78DeviceTest, AReportFileThatCannotServeIsRefusedWithItsPathAndReason) {
+    struct Case {
+        const char* name;
+        std::function<std::string()> make; // the path LM78_SOURCE names
+        const char* reason;
+        bool asRootToo;
+    };
+    const Case cases[] = {
+        {"missing", [&] { return folder.Child("absent"); }, "no such file or directory", true},
+        {"missing, its name holding an escape", [&] { return folder.Child("ab\x1b[2Jsent"); },
+         "no such file or directory", true},
+        {"unreadable",
+         [&] {
+             const std::string path = folder.Write("locked", TypicalReport());
+             chmod(path.c_str(), 0);
+             return path;
+         },
+         "permission denied", false},
+        {"a folder", [&] { return folder.MakeFolder("a-folder", 0700); }, "is a directory", true},
+        {"a FIFO",
+         [&] {
+             const std::string path = folder.Child("fifo");
+             mkfifo(path.c_str(), 0600);
+             return path;
+         },
+         "not a regular file", true},
+        {"a word", [&] { return folder.Write("hello", "hello\n"); }, "holds no number", true},
+        {"empty", [&] { return folder.Write("empty", ""); }, "holds no number", true},
+        {"labels without numbers", [&] { return folder.Write("labels", "IN0: x\nIN1: -\n::\n"); },
+         "holds no number", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.asRootToo && geteuid() == 0)
+            continue;
+        const std::string path = c.make();
+        UseSource("file:" + path);
+        std::string shown = path;
+        if (const size_t escape = shown.find('\x1b'); escape != std::string::npos)
+            shown.replace(escape, 1, "\\x1b");
+        for (int open = 0; open < 2; open++) {
+            ::testing::internal::CaptureStderr();
+            Mlm78 reader;
+            const std::string error = ::testing::internal::GetCapturedStderr();
+            EXPECT_EQ(reader.InitCheck(), B_DEV_NOT_READY);
+            if (open == 0) {
+                EXPECT_EQ(
+                    error.rfind("lm78_device_test: report file " + shown + ": " + c.reason, 0), 0u)
+                    << error;
+                EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+            } else {
+                EXPECT_EQ(error, "") << "the same cause is said once";
+            }
+        }
+    }
+}
+
+TEST_F(Lm78DeviceTest, AnyNumberAfterALabelMakesAReportFileFitToServe) {
+    const char* reports[] = {"TEMP0: 40\n",      "a: none\n",   "IN0:\n  12\n",
+                             "odd text\nx: -.5", "x:+7 and so", "hello\nx: 1"};
+    for (const char* report : reports) {
+        SCOPED_TRACE(report);
+        folder.Write("report", report);
+        ::testing::internal::CaptureStderr();
+        BFile device(kDevice, B_READ_ONLY);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        ASSERT_EQ(device.InitCheck(), B_OK);
+        EXPECT_EQ(ReadAll(device), report);
+    }
+}
+
+TEST_F(Lm78DeviceTest, AnOpenRefusedForTheHolderNamesIt) {
+    ChildProcess holder([](int readyFd) {
+        BFile device(kDevice, B_READ_ONLY);
+        if (device.InitCheck() != B_OK || write(readyFd, "!", 1) != 1)
+            return 3;
+        for (;;)
+            pause();
+    });
+    ASSERT_TRUE(holder.Started());
+    ASSERT_TRUE(holder.WaitReady(10000)) << "the child did not open the device";
+    // The kernel keeps the first 15 bytes of a process's name.
+    char name[16] = "";
+    FILE* comm = fopen("/proc/self/comm", "re");
+    ASSERT_NE(comm, nullptr);
+    ASSERT_NE(fgets(name, sizeof(name), comm), nullptr);
+    fclose(comm);
+    name[strcspn(name, "\n")] = '\0';
+    ::testing::internal::CaptureStderr();
+    BFile device(kDevice, B_READ_ONLY);
+    const std::string error = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(device.InitCheck(), B_BUSY);
+    EXPECT_EQ(error, "lm78_device_test: /dev/misc/lm78: device already in use by process " +
+                         std::to_string(holder.Pid()) + " (" + name + ")\n");
+}
+
+// A process that only looks (the lm78 tool) reads beside the holder, and a
+// program that opens the device while it looks is not refused.
+TEST_F(Lm78DeviceTest, AProcessThatOnlyLooksNeitherIsRefusedNorRefusesAnyone) {
+    const auto lookOnce = [](int readyFd) {
+        open_devices_look_only();
+        BFile device(kDevice, B_READ_ONLY);
+        if (device.InitCheck() != B_OK)
+            return 3;
+        char buffer[4096];
+        const ssize_t length = device.Read(buffer, sizeof(buffer));
+        if (length <= 0 || write(readyFd, buffer, size_t(length)) != length)
+            return 4;
+        return 0;
+    };
+    {
+        BFile held(kDevice, B_READ_ONLY);
+        ASSERT_EQ(held.InitCheck(), B_OK);
+        ChildProcess looker(lookOnce);
+        ASSERT_TRUE(looker.Started());
+        EXPECT_EQ(looker.Message(10000), TypicalReport());
+        EXPECT_EQ(looker.Wait(10000), 0) << "a look beside the holder was refused";
+    }
+    ChildProcess looker([](int readyFd) {
+        open_devices_look_only();
+        BFile first(kDevice, B_READ_ONLY);
+        BFile second(kDevice, B_READ_ONLY);
+        if (first.InitCheck() != B_OK || second.InitCheck() != B_OK || write(readyFd, "!", 1) != 1)
+            return 3;
+        for (;;)
+            pause();
+    });
+    ASSERT_TRUE(looker.Started());
+    ASSERT_TRUE(looker.WaitReady(10000)) << "two looks in one process were refused";
+    BFile device(kDevice, B_READ_ONLY);
+    EXPECT_EQ(device.InitCheck(), B_OK) << "a look kept the device from its user";
+    BFile second(kDevice, B_READ_ONLY);
+    EXPECT_EQ(second.InitCheck(), B_BUSY) << "the user's own open still holds it";
 }
 
 // Opening the device twice would harm nothing, but a false stop alert keeps

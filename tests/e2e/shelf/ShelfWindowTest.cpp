@@ -273,6 +273,9 @@ TEST_F(ShelfWindowTest, WithTheMonitorRunningTheShelfShowsTheStopAlertAndQuits) 
                                 std::to_string(alertTop + alertHeight / 2), "key", "Return"}),
               0);
     EXPECT_EQ(shelf->Wait(kWait), 0) << shelf->Stderr();
+    EXPECT_EQ(shelf->Stderr(), "shelf: /dev/misc/lm78: device already in use by process " +
+                                   std::to_string(monitor->Pid()) + " (sorvane)\n")
+        << "the host says once who holds the device";
     // The replicant is still on the shelf, and the monitor still runs.
     EXPECT_EQ(Listed(), std::vector<std::string>{"1 TVaxenView " + std::string(kMonitorSignature)});
     EXPECT_TRUE(monitor->Running());

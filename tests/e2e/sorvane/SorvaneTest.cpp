@@ -343,6 +343,66 @@ TEST(Sorvane, OnAMachineWithoutASensorChipTheStopAlertShowsAndNothingIsPrinted) 
     EXPECT_EQ(m.program->Stderr(), "");
 }
 
+// A report file that cannot serve stops the start as a missing sensor does,
+// and one line on standard error says which file and why.
+TEST(Sorvane, AnUnfitReportFileShowsTheStopAlertAndNamesTheFileOnce) {
+    struct Case {
+        const char* name;
+        std::string report; // written to the report path unless empty
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"missing", "", "no such file or directory"},
+        {"a word", "hello\n",
+         "holds no number (a report has lines of a label, a colon and a number)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Monitor m;
+        ASSERT_SERVER(m);
+        if (!c.report.empty()) {
+            ASSERT_TRUE(m.WriteReport(c.report));
+        }
+        m.program = std::make_unique<E2e::Process>(std::vector<std::string>{SORVANE},
+                                                   m.Environment("file:" + m.ReportPath()));
+        const Window alert = m.x->WaitForWindow("Error", kWait);
+        ASSERT_NE(alert, None) << m.program->Stderr();
+        EXPECT_EQ(m.server.RunClient({"/usr/bin/xdotool", "windowfocus", "--sync",
+                                      std::to_string(alert), "key", "Return"}),
+                  0);
+        EXPECT_EQ(m.program->Wait(kWait), 0) << m.program->Stderr();
+        EXPECT_EQ(m.program->Stderr(),
+                  "sorvane: report file " + m.ReportPath() + ": " + c.reason + "\n");
+    }
+}
+
+// lm78 reads the chips beside the running monitor, and the monitor reads on.
+TEST(Sorvane, TheSensorToolWorksBesideTheRunningMonitor) {
+    Monitor m;
+    ASSERT_SERVER(m);
+    ASSERT_TRUE(m.WriteReport(kReport));
+    ASSERT_NE(m.Start("file:" + m.ReportPath()), None) << m.program->Stderr();
+    for (const char* mode : {"", "--readings", "--explain"}) {
+        SCOPED_TRACE(mode);
+        std::vector<std::string> argv = {LM78_TOOL};
+        if (mode[0] != '\0')
+            argv.push_back(mode);
+        E2e::Process tool(argv, m.Environment("file:" + m.ReportPath()));
+        EXPECT_EQ(tool.Wait(kWait), 0) << tool.Stderr();
+        EXPECT_EQ(tool.Stderr(), "");
+        if (mode[0] == '\0') {
+            EXPECT_EQ(tool.Stdout(), kReport);
+        } else if (strcmp(mode, "--explain") == 0) {
+            EXPECT_NE(tool.Stdout().find("\nin use by: " + std::to_string(m.program->Pid()) + "\n"),
+                      std::string::npos)
+                << tool.Stdout();
+        }
+    }
+    EXPECT_EQ(m.x->FindWindow("Error"), None);
+    EXPECT_EQ(m.Close(), 0);
+    EXPECT_EQ(m.program->Stderr(), "");
+}
+
 // While the stop alert waits for its button, a quit from outside closes it
 // as the button would; start-up then goes on, the main window is shown and
 // closed like any other, and the quit ends the program.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -111,7 +112,7 @@ protected:
 };
 
 TEST_F(Lm78ToolTest, ByDefaultPrintsTheReportAsTheDeviceServesIt) {
-    const std::string malformed = "odd: report\nwithout fifteen values";
+    const std::string malformed = "odd: 7 report\nwithout fifteen values";
     UseReport(malformed);
     ToolRun run = RunTool({});
     EXPECT_EQ(run.status, 0) << run.err;
@@ -133,48 +134,73 @@ TEST_F(Lm78ToolTest, ExplainNamesTheSource) {
     EXPECT_EQ(run.out.rfind("source: the report file ", 0), 0u) << run.out;
 }
 
-TEST_F(Lm78ToolTest, ADeviceThatCannotOpenIsAnErrorLineAndExitStatusOne) {
+TEST_F(Lm78ToolTest, ADeviceThatCannotOpenIsOneErrorLineAndExitStatusOne) {
+    const std::string missing = folder.Child("absent");
     struct Case {
         const char* name;
-        std::vector<std::string> args;
-        bool holdDevice;
-        const char* reason;
+        std::string source;
+        std::string error;
     };
     const Case cases[] = {
-        {"no device, report", {}, false, "no such file or directory"},
-        {"no device, readings", {"--readings"}, false, "no such file or directory"},
-        {"no device, explain", {"--explain"}, false, "no such file or directory"},
-        {"device in use, report", {}, true, "device already in use by process "},
-        {"device in use, readings", {"--readings"}, true, "device already in use by process "},
+        {"no source", "none", "lm78: /dev/misc/lm78: no such file or directory\n"},
+        {"a missing report file", "file:" + missing,
+         "lm78: report file " + missing + ": no such file or directory\n"},
+        {"a report file of a word", "file:" + folder.Write("hello", "hello"),
+         "lm78: report file " + folder.Child("hello") +
+             ": holds no number (a report has lines of a label, a colon and a number)\n"},
     };
-    // The holder is this test's own process.
-    const std::string holderText = std::to_string(getpid()) + " (lm78_tool_test)";
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.holdDevice)
-            UseReport(TypicalReport());
-        else
-            setenv("LM78_SOURCE", "none", 1);
-        BFile holder;
-        if (c.holdDevice) {
-            ASSERT_EQ(holder.SetTo("/dev/misc/lm78", B_READ_ONLY), B_OK);
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{}, std::vector<std::string>{"--readings"},
+              std::vector<std::string>{"--explain"}}) {
+            SCOPED_TRACE(std::string(c.name) + (args.empty() ? "" : ", " + args[0]));
+            setenv("LM78_SOURCE", c.source.c_str(), 1);
+            ToolRun run = RunTool(args);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(run.err, c.error);
         }
-        ToolRun run = RunTool(c.args);
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, std::string("lm78: /dev/misc/lm78: ") + c.reason +
-                               (c.holdDevice ? holderText : std::string()) + "\n");
     }
 }
 
-TEST_F(Lm78ToolTest, ExplainWorksWhileAnotherProgramHoldsTheDevice) {
-    BFile holder("/dev/misc/lm78", B_READ_ONLY);
-    ASSERT_EQ(holder.InitCheck(), B_OK);
-    ToolRun run = RunTool({"--explain"});
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out.rfind("source: ", 0), 0u) << run.out;
-    EXPECT_NE(run.out.find("\nin use by: " + std::to_string(getpid()) + "\n"), std::string::npos)
-        << run.out;
+TEST_F(Lm78ToolTest, AnEmptySourceIsTheSameAsUnset) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, std::vector<std::string>{"--explain"}}) {
+        SCOPED_TRACE(args.empty() ? "report" : args[0]);
+        unsetenv("LM78_SOURCE");
+        const ToolRun unset = RunTool(args);
+        setenv("LM78_SOURCE", "", 1);
+        const ToolRun empty = RunTool(args);
+        EXPECT_EQ(empty.status, unset.status);
+        EXPECT_EQ(empty.err, unset.err);
+        // The chips' readings may move between two runs; their lines stay.
+        EXPECT_EQ(std::count(empty.out.begin(), empty.out.end(), '\n'),
+                  std::count(unset.out.begin(), unset.out.end(), '\n'));
+    }
+}
+
+// The tool only looks: it gives the same lines while a monitor holds the
+// device, and the holder keeps it.
+TEST_F(Lm78ToolTest, EveryModeWorksBesideTheDevicesHolder) {
+    const std::vector<std::string> modes[] = {{}, {"--readings"}, {"--explain"}};
+    for (const auto& args : modes) {
+        SCOPED_TRACE(args.empty() ? "report" : args[0]);
+        const ToolRun alone = RunTool(args);
+        ASSERT_EQ(alone.status, 0) << alone.err;
+        BFile holder("/dev/misc/lm78", B_READ_ONLY);
+        ASSERT_EQ(holder.InitCheck(), B_OK);
+        const ToolRun beside = RunTool(args);
+        EXPECT_EQ(beside.status, 0) << beside.err;
+        EXPECT_EQ(beside.err, "");
+        if (args.empty() || args[0] != "--explain") {
+            EXPECT_EQ(beside.out, alone.out);
+        } else {
+            EXPECT_EQ(beside.out, alone.out + "in use by: " + std::to_string(getpid()) + "\n")
+                << "the description names the holder";
+        }
+        BFile second("/dev/misc/lm78", B_READ_ONLY);
+        EXPECT_EQ(second.InitCheck(), B_BUSY) << "the holder lost the device";
+    }
 }
 
 TEST_F(Lm78ToolTest, BadArgumentsPrintUsageAndExitTwo) {
