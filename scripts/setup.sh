@@ -7,7 +7,7 @@ packages=(
     cmake ninja-build g++ clang-14 libclang-rt-14-dev clang-format pkg-config
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     libfreetype-dev libfontconfig-dev fonts-liberation2
-    libx11-dev libxrandr-dev libxext-dev libpixman-1-dev
+    libx11-dev libxrandr-dev libxext-dev libxss-dev libpixman-1-dev
     libsensors-dev locales
     xvfb openbox xdotool x11-utils x11-xserver-utils x11-apps imagemagick
     weston xwayland sway desktop-file-utils libglib2.0-bin systemd

@@ -10,6 +10,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
+#include <X11/extensions/scrnsaver.h>
 #include <X11/keysym.h>
 
 #include <errno.h>
@@ -112,6 +113,8 @@ const std::array<X11Backend::Handler, LASTEvent> X11Backend::kHandlers = [] {
     table[KeyPress] = &X11Backend::OnKeyPress;
     table[MapNotify] = &X11Backend::OnMapNotify;
     table[ReparentNotify] = &X11Backend::OnReparentNotify;
+    table[UnmapNotify] = &X11Backend::OnUnmapNotify;
+    table[VisibilityNotify] = &X11Backend::OnVisibilityNotify;
     return table;
 }();
 
@@ -199,6 +202,17 @@ status_t X11Backend::Setup(std::string* error) {
         fRandrEventBase = -1;
     }
     ReadScreenFrame();
+
+    // Whether the screen is blanked. Where the server powers the screen
+    // down (DPMS), it turns the screen saver on as it does.
+    if (XScreenSaverQueryExtension(fDisplay, &fSaverEventBase, &errorBase)) {
+        XScreenSaverSelectInput(fDisplay, fRoot, ScreenSaverNotifyMask);
+        XScreenSaverInfo info{};
+        if (XScreenSaverQueryInfo(fDisplay, fRoot, &info) != 0)
+            fScreenBlanked.store(info.state == ScreenSaverOn, std::memory_order_release);
+    } else {
+        fSaverEventBase = -1;
+    }
 
     if (status_t status = fWaiter.InitCheck(); status != B_OK) {
         *error = std::string("cannot make an event descriptor: ") + status_text(status);
@@ -502,6 +516,8 @@ bool X11Backend::Dispatch(XEvent& xevent, DisplayEvent* event) {
     if (fRandrEventBase >= 0 && (xevent.type == fRandrEventBase + RRScreenChangeNotify ||
                                  xevent.type == fRandrEventBase + RRNotify))
         return OnScreenChange(xevent, event);
+    if (fSaverEventBase >= 0 && xevent.type == fSaverEventBase + ScreenSaverNotify)
+        return OnScreenSaver(xevent, event);
     if (xevent.type >= 0 && xevent.type < LASTEvent && kHandlers[size_t(xevent.type)] != nullptr)
         return (this->*kHandlers[size_t(xevent.type)])(xevent, event);
     return false;
@@ -573,7 +589,10 @@ bool X11Backend::OnMapNotify(XEvent& xevent, DisplayEvent* event) {
     {
         std::lock_guard lock(fWindowsLock);
         const X11Placement* placement = FindPlacement(map.window);
-        if (placement == nullptr || !placement->reparented)
+        if (placement == nullptr)
+            return false;
+        placement->owner->MapSeen(true, map.serial);
+        if (!placement->reparented)
             return false;
     }
     // Shown in a frame. A manager that places windows itself (weston's,
@@ -590,6 +609,36 @@ bool X11Backend::OnMapNotify(XEvent& xevent, DisplayEvent* event) {
     X11Placement* placement = FindPlacement(map.window);
     return placement != nullptr && placement->reparented &&
            RootPositionSeen(*placement, map.serial, x, y, false, event);
+}
+
+// A window manager minimises a window, or leaves it on another workspace, by
+// unmapping it.
+bool X11Backend::OnUnmapNotify(XEvent& xevent, DisplayEvent*) {
+    const XUnmapEvent& unmap = xevent.xunmap;
+    if (unmap.window != unmap.event)
+        return false;
+    std::lock_guard lock(fWindowsLock);
+    if (X11Placement* placement = FindPlacement(unmap.window))
+        placement->owner->MapSeen(false, unmap.serial);
+    return false;
+}
+
+// Wholly covered, or moved off every screen.
+bool X11Backend::OnVisibilityNotify(XEvent& xevent, DisplayEvent*) {
+    const XVisibilityEvent& visibility = xevent.xvisibility;
+    std::lock_guard lock(fWindowsLock);
+    if (X11Placement* placement = FindPlacement(visibility.window))
+        placement->owner->CoverSeen(visibility.state == VisibilityFullyObscured);
+    return false;
+}
+
+bool X11Backend::OnScreenSaver(XEvent& xevent, DisplayEvent*) {
+    const auto& saver = reinterpret_cast<const XScreenSaverNotifyEvent&>(xevent);
+    fScreenBlanked.store(saver.state != ScreenSaverOff, std::memory_order_release);
+    std::lock_guard lock(fWindowsLock);
+    for (X11Placement* placement : fPlacements)
+        placement->owner->BlankingSeen();
+    return false;
 }
 
 bool X11Backend::RootPositionSeen(X11Placement& placement, unsigned long serial, int32 x, int32 y,

@@ -71,6 +71,9 @@ public:
     // For the windows.
     ::Display* Connection() const { return fDisplay; }
     bool Lost() const { return fLost.load(std::memory_order_acquire); }
+    // The screen saver is on (which DPMS turns on too when it powers the
+    // screen down): nothing on the screen can be seen.
+    bool ScreenBlanked() const { return fScreenBlanked.load(std::memory_order_acquire); }
     const X11Atoms& Atoms() const { return fAtoms; }
     Window Root() const { return fRoot; }
     Visual* TrueColorVisual() const { return fVisual; }
@@ -143,6 +146,9 @@ private:
     bool OnExpose(XEvent& xevent, DisplayEvent* event);
     bool OnReparentNotify(XEvent& xevent, DisplayEvent* event);
     bool OnMapNotify(XEvent& xevent, DisplayEvent* event);
+    bool OnUnmapNotify(XEvent& xevent, DisplayEvent* event);
+    bool OnVisibilityNotify(XEvent& xevent, DisplayEvent* event);
+    bool OnScreenSaver(XEvent& xevent, DisplayEvent* event);
     bool OnKeyPress(XEvent& xevent, DisplayEvent* event);
     bool OnButtonPress(XEvent& xevent, DisplayEvent* event);
     bool OnScreenChange(XEvent& xevent, DisplayEvent* event);
@@ -159,6 +165,7 @@ private:
     Waiter fWaiter;
     std::atomic<bool> fInterrupted{false};
     std::atomic<bool> fLost{false};
+    std::atomic<bool> fScreenBlanked{false};
     bool fLossReported = false;
     X11Atoms fAtoms{};
     Window fRoot = None;
@@ -171,6 +178,7 @@ private:
     bool fSharedMemory = false;
     int32 fScale = 1;
     int fRandrEventBase = -1;
+    int fSaverEventBase = -1;
     bool fRandrMonitors = false;
     std::string fInstance;
     std::string fClassName;

@@ -65,7 +65,8 @@ X11Window::X11Window(X11Backend& backend, const DisplayWindowSpec& spec)
     attributes.bit_gravity = NorthWestGravity;
     attributes.border_pixel = 0;
     attributes.colormap = backend.ColormapFor();
-    attributes.event_mask = StructureNotifyMask | ExposureMask | KeyPressMask | ButtonPressMask;
+    attributes.event_mask =
+        StructureNotifyMask | ExposureMask | VisibilityChangeMask | KeyPressMask | ButtonPressMask;
     fWindow = XCreateWindow(
         fDisplay, backend.Root(), fRootX, fRootY, unsigned(fWidth), unsigned(fHeight), 0,
         backend.Depth(), InputOutput, backend.TrueColorVisual(),
@@ -285,15 +286,18 @@ void X11Window::SetVisible(bool visible) {
     fVisible = visible;
     fBackend.WithPlacement(&fPlacement,
                            [visible](X11Placement& placement) { placement.shown = visible; });
+    std::unique_lock lock(fImageLock);
+    fMapped = visible;
+    fMapSerial = NextRequest(fDisplay);
+    lock.unlock();
     if (visible) {
         WriteSizeHints();
         XMapRaised(fDisplay, fWindow);
         // Where the server maps the window at once (no window manager to
         // ask), this shows the picture without waiting for the expose.
-        std::lock_guard lock(fImageLock);
-        fShownSerial = NextRequest(fDisplay);
-        if (fImage.Bounds().IsValid())
-            fImage.Send(fWindow, fGC, fImage.Bounds());
+        lock.lock();
+        fWithheld = true;
+        SendWithheld();
     } else {
         XUnmapWindow(fDisplay, fWindow);
         // A window manager learns of a withdrawal from a synthetic unmap.
@@ -342,6 +346,10 @@ void X11Window::Present(const BackingStore& store, const PixelRect* rects, int32
             fImage.Take(store, rect);
             sends[sendCount++] = rect;
         }
+        if (!SeenLocked()) {
+            fWithheld = true;
+            return;
+        }
         sendCount = MergeForRequests(sends, sendCount);
         for (int32 i = 0; i < sendCount; i++)
             fImage.Send(fWindow, fGC, sends[i]);
@@ -352,8 +360,51 @@ void X11Window::Present(const BackingStore& store, const PixelRect* rects, int32
 void X11Window::Repaint(const PixelRect& rect, unsigned long exposeSerial) {
     std::lock_guard lock(fImageLock);
     const PixelRect visible = rect & fImage.Bounds();
-    if (visible.IsValid() && exposeSerial >= fShownSerial)
+    if (!visible.IsValid() || exposeSerial < fShownSerial)
+        return;
+    if (SeenLocked())
         fImage.Send(fWindow, fGC, visible);
+    else
+        fWithheld = true;
+}
+
+bool X11Window::SeenLocked() const {
+    return fMapped && !fCovered && !fBackend.ScreenBlanked();
+}
+
+bool X11Window::Seen() {
+    std::lock_guard lock(fImageLock);
+    return SeenLocked();
+}
+
+void X11Window::SendWithheld() {
+    if (!fWithheld || !SeenLocked())
+        return;
+    fWithheld = false;
+    // Exposes the server made before this request are answered by it.
+    fShownSerial = NextRequest(fDisplay);
+    if (fImage.Bounds().IsValid())
+        fImage.Send(fWindow, fGC, fImage.Bounds());
+}
+
+void X11Window::MapSeen(bool mapped, unsigned long serial) {
+    std::lock_guard lock(fImageLock);
+    // A notice of an earlier state than the program's own latest map or unmap.
+    if (serial < fMapSerial)
+        return;
+    fMapped = mapped;
+    SendWithheld();
+}
+
+void X11Window::CoverSeen(bool covered) {
+    std::lock_guard lock(fImageLock);
+    fCovered = covered;
+    SendWithheld();
+}
+
+void X11Window::BlankingSeen() {
+    std::lock_guard lock(fImageLock);
+    SendWithheld();
 }
 
 } // namespace BPrivate

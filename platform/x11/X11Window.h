@@ -15,6 +15,11 @@ namespace BPrivate {
 // the window's image, so the display thread answers an expose by itself and the window is never
 // asked to draw for one. Beyond the image (a size a compositor forces on the
 // window) the server shows the window's black background.
+//
+// While nobody can see the window (unmapped or minimised, on another
+// workspace, wholly covered, or the screen blanked) presents only go into the
+// image, and nothing is sent; once it can be seen again the display thread
+// sends the whole image at once.
 class X11Window final : public DisplayWindow {
 public:
     X11Window(X11Backend& backend, const DisplayWindowSpec& spec);
@@ -35,7 +40,23 @@ public:
     // thread calls it for an expose, with the expose's serial.
     void Repaint(const PixelRect& rect, unsigned long exposeSerial);
 
+    // What the server said, for the display thread: the window was mapped or
+    // unmapped (the notice's serial tells one the program's own later map or
+    // unmap overrides), wholly covered or not, or the screen's blanking
+    // changed.
+    void MapSeen(bool mapped, unsigned long serial);
+    void CoverSeen(bool covered);
+    void BlankingSeen();
+    // Whether anyone can see the window, as far as the server has said.
+    bool Seen();
+
 private:
+    // The one rule of what is sent: true when someone can see the window;
+    // fImageLock is held.
+    bool SeenLocked() const;
+    // Sends the whole image if the window withheld pixels and can be seen
+    // now; fImageLock is held.
+    void SendWithheld();
     void SetProperties(const DisplayWindowSpec& spec);
     void WriteSizeHints();
     // Notes the configure request about to go out, so that its answer is not
@@ -56,6 +77,13 @@ private:
     // expose the server made before it came to that request (the map's own,
     // where no window manager stands between) is answered by it already.
     unsigned long fShownSerial = 0;
+    // The window's sight, guarded by fImageLock. Mapped as the program last
+    // asked (at fMapSerial) or the server said since.
+    bool fMapped = false;
+    unsigned long fMapSerial = 0;
+    bool fCovered = false;
+    // Pixels went into the image but not to the server.
+    bool fWithheld = false;
     X11Placement fPlacement;
     uint32 fFlags;
     int32 fWidth;

@@ -346,6 +346,100 @@ TEST_P(X11WindowTest, PixelsPaintedWhileHiddenShowWhenShownAgain) {
     EXPECT_EQ(s.x->ScreenPixel(259, 139), kBlue);
 }
 
+// While nobody can see the window it sends the server nothing, however much
+// is painted; once it can be seen again it shows all of it at once, and
+// sends each change again.
+TEST_P(X11WindowTest, NothingIsSentWhileNobodyCanSeeTheWindowAndAllOfItWhenSeenAgain) {
+    ProbeSession& s = *session;
+    const auto xdotool = [&s](std::vector<std::string> args) {
+        args.insert(args.begin(), "/usr/bin/xdotool");
+        EXPECT_EQ(s.server.RunClient(args), 0) << args[1];
+    };
+    const auto xset = [&s](const char* what) {
+        EXPECT_EQ(s.server.RunClient({"/usr/bin/xset", "s", what}), 0) << what;
+    };
+    Window cover = None;
+    struct Case {
+        const char* name;
+        bool needsManager;
+        std::function<void()> hide;
+        std::function<void()> reveal;
+    };
+    const Case cases[] = {
+        {"minimised", true,
+         [&] {
+             xdotool({"windowminimize", std::to_string(s.window)});
+         },
+         [&] {
+             xdotool({"windowactivate", std::to_string(s.window)});
+         }},
+        {"on another workspace", true,
+         [&] {
+             xdotool({"set_desktop", "1"});
+         },
+         [&] {
+             xdotool({"set_desktop", "0"});
+         }},
+        {"covered by another window", false,
+         [&] {
+             XSetWindowAttributes attributes{};
+             attributes.override_redirect = True;
+             attributes.background_pixel = 0x00ff00;
+             cover = XCreateWindow(s.x->Connection(), s.x->Root(), 0, 0, 300, 200, 0,
+                                   CopyFromParent, InputOutput, CopyFromParent,
+                                   CWOverrideRedirect | CWBackPixel, &attributes);
+             XMapRaised(s.x->Connection(), cover);
+             XSync(s.x->Connection(), False);
+         },
+         [&] {
+             XDestroyWindow(s.x->Connection(), cover);
+             XSync(s.x->Connection(), False);
+         }},
+        {"the screen saver on", false, [&] { xset("activate"); }, [&] { xset("reset"); }},
+    };
+    const auto sight = [&s] { return s.Command("sight", "sight"); };
+    s.Command("move 10 10");
+    ASSERT_NE(s.Show(), None);
+    ASSERT_TRUE(s.WaitForPixel(10, 10, kRed));
+    // Each case paints one colour more into the top-left corner.
+    const uint32_t colours[] = {0xffff00, 0x00ffff, 0xff00ff, 0xffffff};
+    int painted = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsManager && !GetParam())
+            continue;
+        ASSERT_TRUE(E2e::WaitUntil([&] { return sight() == "sight 1"; }, kWait));
+        c.hide();
+        ASSERT_TRUE(E2e::WaitUntil([&] { return sight() == "sight 0"; }, kWait))
+            << "the window never learnt that nobody can see it";
+        const Traffic unseen = s.ReadTraffic();
+        const uint32_t colour = colours[painted++];
+        char paint[64];
+        snprintf(paint, sizeof(paint), "paint 0 0 9 9 %u %u %u", colour >> 16, (colour >> 8) & 255,
+                 colour & 255);
+        s.Command("paint 20 0 21 1 0 0 0");
+        s.Command(paint);
+        // Messages are handled in order: once this one is, both paints are.
+        s.Command("busy 0");
+        s.Notice("busy-done");
+        EXPECT_EQ(s.ReadTraffic().requests, unseen.requests) << "requests went out while unseen";
+
+        c.reveal();
+        ASSERT_TRUE(E2e::WaitUntil([&] { return sight() == "sight 1"; }, kWait));
+        EXPECT_TRUE(s.WaitForPixel(10, 10, colour)) << std::hex << s.x->ScreenPixel(10, 10);
+        EXPECT_EQ(s.x->ScreenPixel(19, 19), colour);
+        EXPECT_EQ(s.x->ScreenPixel(30, 10), 0u) << "the other change went out too";
+        EXPECT_EQ(s.x->ScreenPixel(20, 20), kRed);
+        EXPECT_EQ(s.x->ScreenPixel(69, 49), kBlue);
+
+        const Traffic seen = s.ReadTraffic();
+        s.Command("paint 20 0 21 1 255 0 0");
+        EXPECT_TRUE(s.WaitForPixel(30, 10, kRed)) << "a change after the window was seen again";
+        EXPECT_EQ(s.ReadTraffic().requests, seen.requests + 1);
+    }
+    EXPECT_EQ(s.Command("draws", "draws"), "draws 1") << "the window was asked to draw again";
+}
+
 TEST_P(X11WindowTest, DeleteWindowMessageAsksTheWindowToClose) {
     ProbeSession& s = *session;
     s.Command("move 120 130");

@@ -8,6 +8,7 @@
 //   steady N        (N pulses that paint exactly what is there already)
 //   busy MS         (a hook that blocks the window's thread for MS milliseconds)
 //   traffic         (requests the display has sent, and whether MIT-SHM carries pixels)
+//   sight           (1 while the server says the window can be seen, else 0)
 //   icons           (two icons of our own: 16 by 16 and 32 by 32)
 //   activate | quit
 //
@@ -23,6 +24,7 @@
 #include "display/DisplayBackend.h"
 #include "interface/WindowState.h"
 #include "x11/OpenX11Display.h"
+#include "x11/X11Window.h"
 #include <testing/X11Traffic.h>
 
 #include <poll.h>
@@ -257,6 +259,13 @@ int main(int argc, char** argv) {
             BPrivate::Testing::X11Traffic traffic;
             BPrivate::Testing::GetX11Traffic(BPrivate::Display(), &traffic);
             Say("traffic %" PRIu64 " %d", traffic.requests, traffic.sharedMemory ? 1 : 0);
+        } else if (strcmp(line, "sight") == 0) {
+            window->Lock();
+            auto* native = dynamic_cast<BPrivate::X11Window*>(
+                BPrivate::WindowAccess::State(window).display.get());
+            const bool seen = native != nullptr && native->Seen();
+            window->Unlock();
+            Say("sight %d", seen ? 1 : 0);
         } else if (strcmp(line, "icons") == 0) {
             const std::vector<uint32> small = SolidIcon(16, 0xff00ff00);
             const std::vector<uint32> large = SolidIcon(32, 0xffff0000);
