@@ -9,6 +9,11 @@
 # program, for a number of rounds; the table gives each round's figures and
 # their median, and the monitor's ratios to the floor with their marks.
 #
+# The monitor unseen: in one run of its own, the monitor's window of wall
+# time seen, then as long with the screen saver on (xset s activate), when
+# the program paints as ever and sends the X server nothing; beside an idle
+# X server with no client over the same window.
+#
 # A processor count other than "real" runs each program in a private mount
 # namespace where /proc/stat is a fake of that many processors, whose loads
 # keep changing (fake-proc-stat); "real" reads this machine's. First pixels:
@@ -164,6 +169,51 @@ RESULTS=$WORK/results
 : >"$RESULTS"
 THREADS=$WORK/threads
 
+# sample PID: the wall clock, the process's CPU and the X server's, in ns.
+sample() { echo "$(now_ns) $(sched_ns "$1") $(sched_ns "$XVFB_PID")"; }
+
+# record COUNT LABEL ROUND BEFORE AFTER: a line of results for the window
+# between two samples, without wake-ups or memory.
+record() {
+    local b a
+    read -r -a b <<<"$4"
+    read -r -a a <<<"$5"
+    printf '%s\t%s\t%s\t%s\t%s\t-\t-\t-\n' "$1" "$2" "$3" \
+        "$(per_minute $((a[1] - b[1])) $((a[0] - b[0])))" \
+        "$(per_minute $((a[2] - b[2])) $((a[0] - b[0])))" >>"$RESULTS"
+}
+
+# measure_unseen COUNT ROUND: the monitor seen, then unseen, in one run; and
+# the idle server.
+measure_unseen() {
+    local count=$1 round=$2 seen seen_end unseen after
+    start_xvfb
+    eval "start_command $(command_for sorvane "$count")"
+    start_watchdog $((WARMUP + 2 * DURATION + 60))
+    log "$count processors, sorvane seen then unseen, round $round: ${WARMUP}s warm-up, 2 x ${DURATION}s"
+    run_for "$WARMUP"
+    seen=$(sample "$PROGRAM_PID")
+    run_for "$DURATION"
+    seen_end=$(sample "$PROGRAM_PID")
+    DISPLAY=$DISPLAY_NAME xset s activate
+    # The window starts once the server has blanked the screen.
+    run_for 1
+    unseen=$(sample "$PROGRAM_PID")
+    run_for "$DURATION"
+    after=$(sample "$PROGRAM_PID")
+    DISPLAY=$DISPLAY_NAME xset s reset
+    record "$count" "sorvane, seen" "$round" "$seen" "$seen_end"
+    record "$count" "sorvane, unseen" "$round" "$unseen" "$after"
+    stop_run
+    start_xvfb
+    PROGRAM_PID=$XVFB_PID
+    seen=$(sample "$XVFB_PID")
+    run_for "$DURATION"
+    record "$count" "X server alone" "$round" "$seen" "$(sample "$XVFB_PID")"
+    PROGRAM_PID=""
+    stop_run
+}
+
 # measure COUNT LABEL ROUND: one run; a line of results, tab-separated.
 measure() {
     local count=$1 label=$2 round=$3 pid t0 c0 x0 s0 t1 c1 x1 s1 wall
@@ -225,6 +275,7 @@ for count in $COUNTS; do
             [ "${ONCE[$label]}" = 1 ] && [ "$count" != "$FIRST_COUNT" ] && continue
             measure "$count" "$label" "$round"
         done
+        measure_unseen "$count" "$round"
     done
     [ -z "$FAKE_PID" ] || { stop_pid "$FAKE_PID"; FAKE_PID=""; }
 done
@@ -239,14 +290,21 @@ echo
 echo "| processors | program | CPU ms/min, each round | CPU median | X server ms/min median | wake-ups/s median | RSS MiB (peak) | first pixels ms median |"
 echo "|---|---|---|---:|---:|---:|---:|---:|"
 for count in $COUNTS; do
-    for label in "${LABELS[@]}"; do
-        [ "${ONCE[$label]}" = 1 ] && [ "$count" != "$FIRST_COUNT" ] && continue
+    for label in "${LABELS[@]}" "sorvane, seen" "sorvane, unseen" "X server alone"; do
+        [ "${ONCE[$label]:-0}" = 1 ] && [ "$count" != "$FIRST_COUNT" ] && continue
         rounds=$(column_of "$count" "$label" 4 | paste -sd' ')
         first=$(awk -F'\t' -v l="$label" '$1 == l { split($2, t, " "); print t[2] }' "$FIRST" | median)
         case $label in *ticks | *only) xserver="-" ;; *) xserver=$(column_of "$count" "$label" 5 | median) ;; esac
-        echo "| $count | $label | $rounds | $(column_of "$count" "$label" 4 | median) | $xserver |" \
-             "$(column_of "$count" "$label" 6 | median) | $(column_of "$count" "$label" 7 | median)" \
-             "($(column_of "$count" "$label" 8 | median)) | $first |"
+        case $label in
+        "sorvane, "* | "X server alone")
+            cpu=$(column_of "$count" "$label" 4 | median)
+            [ "$label" = "X server alone" ] && rounds="-" && cpu="-"
+            echo "| $count | $label | $rounds | $cpu | $xserver | - | - | - |" ;;
+        *)
+            echo "| $count | $label | $rounds | $(column_of "$count" "$label" 4 | median) | $xserver |" \
+                 "$(column_of "$count" "$label" 6 | median) | $(column_of "$count" "$label" 7 | median)" \
+                 "($(column_of "$count" "$label" 8 | median)) | $first |" ;;
+        esac
     done
 done
 echo
@@ -273,6 +331,29 @@ for count in $COUNTS; do
                 printf "%.2f wake-ups/s (mark 5, within a twentieth: %s)\n", w[m], w[m] <= 5.25 ? "met" : "not met"
             }' "$RESULTS"
     done
+done
+# Unseen, the X server takes no more than with no client at all (within a
+# millisecond a minute, what a 60 s window can tell), and the program at most
+# 0.85 times its CPU seen: the present's share, the image requests and their
+# flush, is gone.
+for count in $COUNTS; do
+    awk -F'\t' -v c="$count" '
+        function order(a, n,   i, j, t) {
+            for (i = 2; i <= n; i++)
+                for (j = i; j > 1 && a[j - 1] > a[j]; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
+        }
+        $1 == c && $2 == "sorvane, seen" { sc[$3] = $4; sx[$3] = $5 }
+        $1 == c && $2 == "sorvane, unseen" { uc[$3] = $4; ux[$3] = $5 }
+        $1 == c && $2 == "X server alone" { ix[$3] = $5 }
+        END {
+            for (r in uc) if (r in sc && r in ix && sc[r] > 0) {
+                n++; cr[n] = uc[r] / sc[r]; xd[n] = ux[r] - ix[r]; xs[n] = sx[r] - ix[r] }
+            if (n == 0) exit
+            order(cr, n); order(xd, n); order(xs, n)
+            m = int((n + 1) / 2)
+            printf "%s processors, unseen: CPU %.2fx seen (rounds %.2f to %.2f; mark 0.85: %s), ", c, cr[m], cr[1], cr[n], cr[m] <= 0.85 ? "met" : "not met"
+            printf "X server %+.1f ms/min beside an idle one (seen %+.1f; mark 0, within 1: %s)\n", xd[m], xs[m], xd[m] <= 1 ? "met" : "not met"
+        }' "$RESULTS"
 done
 if [ -s "$THREADS.1" ]; then
     echo
