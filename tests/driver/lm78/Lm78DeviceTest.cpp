@@ -20,6 +20,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <vector>
 
 namespace {
 
@@ -29,6 +30,25 @@ std::string ReadAll(BFile& file, size_t size = 4096) {
     std::string buffer(size, '\0');
     ssize_t length = file.Read(buffer.data(), size);
     return length < 0 ? std::string("<error>") : buffer.substr(0, static_cast<size_t>(length));
+}
+
+// A child's body that opens the device opens times, as a process that only
+// looks if asked, says so on its ready descriptor and waits to be killed.
+std::function<int(int)> HoldTheDevice(bool lookOnly, int opens = 1) {
+    return [=](int readyFd) {
+        if (lookOnly)
+            open_devices_look_only();
+        std::vector<std::unique_ptr<BFile>> devices;
+        for (int i = 0; i < opens; i++) {
+            devices.push_back(std::make_unique<BFile>(kDevice, B_READ_ONLY));
+            if (devices.back()->InitCheck() != B_OK)
+                return 3;
+        }
+        if (write(readyFd, "!", 1) != 1)
+            return 4;
+        for (;;)
+            pause();
+    };
 }
 
 class Lm78DeviceTest : public ::testing::Test {
@@ -233,15 +253,7 @@ TEST_F(Lm78DeviceTest, ASecondOpenInTheSameProcessIsBusyUntilTheFirstCloses) {
 }
 
 TEST_F(Lm78DeviceTest, AnotherProcessHoldingTheDeviceMakesItBusyUntilItDies) {
-    ChildProcess holder([](int readyFd) {
-        BFile device(kDevice, B_READ_ONLY);
-        if (device.InitCheck() != B_OK)
-            return 3;
-        if (write(readyFd, "!", 1) != 1)
-            return 4;
-        for (;;)
-            pause();
-    });
+    ChildProcess holder(HoldTheDevice(false));
     ASSERT_TRUE(holder.Started());
     ASSERT_TRUE(holder.WaitReady(10000)) << "the child did not open the device";
     {
@@ -327,13 +339,7 @@ TEST_F(Lm78DeviceTest, AnyNumberAfterALabelMakesAReportFileFitToServe) {
 }
 
 TEST_F(Lm78DeviceTest, AnOpenRefusedForTheHolderNamesIt) {
-    ChildProcess holder([](int readyFd) {
-        BFile device(kDevice, B_READ_ONLY);
-        if (device.InitCheck() != B_OK || write(readyFd, "!", 1) != 1)
-            return 3;
-        for (;;)
-            pause();
-    });
+    ChildProcess holder(HoldTheDevice(false));
     ASSERT_TRUE(holder.Started());
     ASSERT_TRUE(holder.WaitReady(10000)) << "the child did not open the device";
     // The kernel keeps the first 15 bytes of a process's name.
@@ -373,15 +379,7 @@ TEST_F(Lm78DeviceTest, AProcessThatOnlyLooksNeitherIsRefusedNorRefusesAnyone) {
         EXPECT_EQ(looker.Message(10000), TypicalReport());
         EXPECT_EQ(looker.Wait(10000), 0) << "a look beside the holder was refused";
     }
-    ChildProcess looker([](int readyFd) {
-        open_devices_look_only();
-        BFile first(kDevice, B_READ_ONLY);
-        BFile second(kDevice, B_READ_ONLY);
-        if (first.InitCheck() != B_OK || second.InitCheck() != B_OK || write(readyFd, "!", 1) != 1)
-            return 3;
-        for (;;)
-            pause();
-    });
+    ChildProcess looker(HoldTheDevice(true, 2));
     ASSERT_TRUE(looker.Started());
     ASSERT_TRUE(looker.WaitReady(10000)) << "two looks in one process were refused";
     BFile device(kDevice, B_READ_ONLY);
