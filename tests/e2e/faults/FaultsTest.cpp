@@ -2,7 +2,8 @@
 // server: the report file deleted and written again, a report of garbage, the
 // sensor chip gone and back. Nothing crashes, nothing is lost: the readouts
 // keep the last values they had and follow the source once it is back, and
-// the program ends with status 0 as after any quit. (The table of faults of
+// the program ends with status 0 as after any quit. A reading that changes
+// while the screen is blanked shows as it wakes. (The table of faults of
 // the settings file, the window and the session is FaultTableTest.cpp.)
 // GoogleTest before Xlib, whose macros (Bool, None) would clash with it.
 #include <gtest/gtest.h>
@@ -136,6 +137,27 @@ TEST(Faults, AReportOfGarbageChangesNothingAndAGoodOneIsFollowedAgain) {
 
     ASSERT_TRUE(m.WriteReport(Report(55)));
     EXPECT_TRUE(m.WaitUntilMiddleLineShows(55));
+    EXPECT_EQ(m.Close(), 0);
+    EXPECT_EQ(m.program->Stderr(), "");
+}
+
+// While the screen is blanked the monitor sends the server nothing but reads
+// and paints on, so a reading that changed meanwhile, already painted and not
+// drawn again, shows as soon as the screen wakes.
+TEST(Faults, AReadingThatChangedWhileTheScreenWasBlankedShowsAsItWakes) {
+    Monitor m;
+    ASSERT_SERVER(m);
+    ASSERT_TRUE(m.WriteReport(Report(45)));
+    ASSERT_TRUE(m.Start({SORVANE}, "file:" + m.ReportPath()));
+    ASSERT_TRUE(m.WaitUntilMiddleLineShows(45));
+
+    ASSERT_EQ(m.server.RunClient({"/usr/bin/xset", "s", "activate"}), 0);
+    ASSERT_TRUE(m.WriteReport(Report(55)));
+    Monitor::Refreshes(3);
+    // The blanked screen itself may hold its pixels, as Xvfb's does.
+    EXPECT_TRUE(m.MiddleLineShows(45)) << "a picture went out while the screen was blank";
+    ASSERT_EQ(m.server.RunClient({"/usr/bin/xset", "s", "reset"}), 0);
+    EXPECT_TRUE(m.WaitUntilMiddleLineShows(55)) << "the reading of the blank time never showed";
     EXPECT_EQ(m.Close(), 0);
     EXPECT_EQ(m.program->Stderr(), "");
 }
