@@ -298,6 +298,7 @@ void X11Window::SetVisible(bool visible) {
         lock.lock();
         fWithheld = true;
         SendWithheld();
+        lock.unlock();
     } else {
         XUnmapWindow(fDisplay, fWindow);
         // A window manager learns of a withdrawal from a synthetic unmap.
