@@ -64,6 +64,13 @@ public:
         return MonitorRun::Start(argv, source, interactive) != None && WaitForPosition(kLeft, kTop);
     }
 
+    // Starts the monitor on a report file whose middle line reads degrees,
+    // and waits until it shows.
+    bool StartOnReportShowing(int degrees) {
+        return WriteReport(Report(degrees)) && Start({SORVANE}, "file:" + ReportPath()) &&
+               WaitUntilMiddleLineShows(degrees);
+    }
+
     // Whether the middle temperature line shows a reading of degrees: one of
     // its pixels is that reading's colour at three quarters of full coverage
     // or more (not every text has a fully covered pixel: "0" has none).
@@ -97,9 +104,7 @@ public:
 TEST(Faults, ADeletedReportKeepsTheLastReadingsUntilANewOneIsWritten) {
     Monitor m;
     ASSERT_SERVER(m);
-    ASSERT_TRUE(m.WriteReport(Report(45)));
-    ASSERT_TRUE(m.Start({SORVANE}, "file:" + m.ReportPath()));
-    ASSERT_TRUE(m.WaitUntilMiddleLineShows(45));
+    ASSERT_TRUE(m.StartOnReportShowing(45));
 
     ASSERT_EQ(unlink(m.ReportPath().c_str()), 0);
     Monitor::Refreshes(3);
@@ -115,9 +120,7 @@ TEST(Faults, ADeletedReportKeepsTheLastReadingsUntilANewOneIsWritten) {
 TEST(Faults, AReportOfGarbageChangesNothingAndAGoodOneIsFollowedAgain) {
     Monitor m;
     ASSERT_SERVER(m);
-    ASSERT_TRUE(m.WriteReport(Report(45)));
-    ASSERT_TRUE(m.Start({SORVANE}, "file:" + m.ReportPath()));
-    ASSERT_TRUE(m.WaitUntilMiddleLineShows(45));
+    ASSERT_TRUE(m.StartOnReportShowing(45));
 
     const std::vector<std::string> garbage = {
         std::string("\x7f"
@@ -147,9 +150,7 @@ TEST(Faults, AReportOfGarbageChangesNothingAndAGoodOneIsFollowedAgain) {
 TEST(Faults, AReadingThatChangedWhileTheScreenWasBlankedShowsAsItWakes) {
     Monitor m;
     ASSERT_SERVER(m);
-    ASSERT_TRUE(m.WriteReport(Report(45)));
-    ASSERT_TRUE(m.Start({SORVANE}, "file:" + m.ReportPath()));
-    ASSERT_TRUE(m.WaitUntilMiddleLineShows(45));
+    ASSERT_TRUE(m.StartOnReportShowing(45));
 
     ASSERT_EQ(m.server.RunClient({"/usr/bin/xset", "s", "activate"}), 0);
     ASSERT_TRUE(m.WriteReport(Report(55)));
