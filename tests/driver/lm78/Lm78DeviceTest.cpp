@@ -18,6 +18,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <vector>
@@ -338,23 +339,20 @@ TEST_F(Lm78DeviceTest, AnyNumberAfterALabelMakesAReportFileFitToServe) {
     }
 }
 
+// The holder's name comes from outside: it is printed escaped.
 TEST_F(Lm78DeviceTest, AnOpenRefusedForTheHolderNamesIt) {
-    ChildProcess holder(HoldTheDevice(false));
+    const auto hold = HoldTheDevice(false);
+    ChildProcess holder([&hold](int readyFd) {
+        return prctl(PR_SET_NAME, "held\x1b[2J") == 0 ? hold(readyFd) : 5;
+    });
     ASSERT_TRUE(holder.Started());
     ASSERT_TRUE(holder.WaitReady(10000)) << "the child did not open the device";
-    // The kernel keeps the first 15 bytes of a process's name.
-    char name[16] = "";
-    FILE* comm = fopen("/proc/self/comm", "re");
-    ASSERT_NE(comm, nullptr);
-    ASSERT_NE(fgets(name, sizeof(name), comm), nullptr);
-    fclose(comm);
-    name[strcspn(name, "\n")] = '\0';
     ::testing::internal::CaptureStderr();
     BFile device(kDevice, B_READ_ONLY);
     const std::string error = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(device.InitCheck(), B_BUSY);
     EXPECT_EQ(error, "lm78_device_test: /dev/misc/lm78: device already in use by process " +
-                         std::to_string(holder.Pid()) + " (" + name + ")\n");
+                         std::to_string(holder.Pid()) + " (held\\x1b[2J)\n");
 }
 
 // A process that only looks (the lm78 tool) reads beside the holder, and a

@@ -13,7 +13,6 @@
 #include <poll.h>
 #include <spawn.h>
 #include <string>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <vector>
@@ -227,15 +226,7 @@ TEST_F(Lm78ToolTest, WhatComesFromOutsideIsPrintedEscaped) {
     EXPECT_NE(file.out.find("re\\x1b]0;port, served as it stands\n"), std::string::npos)
         << file.out;
 
-    char ownName[17] = {};
-    ASSERT_EQ(prctl(PR_GET_NAME, ownName), 0);
-    ASSERT_EQ(prctl(PR_SET_NAME, "held\x1b[2J"), 0);
-    BFile holder("/dev/misc/lm78", B_READ_ONLY);
-    ToolRun held = RunTool({});
-    prctl(PR_SET_NAME, ownName);
-    EXPECT_NE(held.err.find(" (held\\x1b[2J)\n"), std::string::npos) << held.err;
-
-    for (const ToolRun* run : {&bad, &file, &held})
+    for (const ToolRun* run : {&bad, &file})
         EXPECT_EQ((run->out + run->err).find('\x1b'), std::string::npos);
 }
 
