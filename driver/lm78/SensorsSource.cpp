@@ -1,6 +1,7 @@
 #include "SensorsSource.h"
 
 #include "InputRule.h"
+#include "SayOnce.h"
 #include "storage/Syscall.h"
 
 #include <PrintableText.h>
@@ -30,8 +31,7 @@ bool InitLibrary() {
     if (const char* path = getenv("LM78_SENSORS_CONFIG"); path != nullptr && path[0] != '\0') {
         config = fopen(path, "re");
         if (config == nullptr) {
-            fprintf(stderr, "lm78: LM78_SENSORS_CONFIG=\"%s\": cannot be read\n",
-                    printable_text(path).c_str());
+            SayOnce("LM78_SENSORS_CONFIG=\"" + printable_text(path) + "\": cannot be read");
             return false;
         }
     }
@@ -180,9 +180,9 @@ void SayWhyNoChipServes(const std::vector<HwmonChip>& chips) {
     if (chips.empty() || said)
         return;
     said = true;
-    fprintf(stderr, "lm78: chips found: %s; %s\n", ChipNames(chips).c_str(),
-            AnyBoardOrProcessorChip(chips) ? "none of their inputs reads like a connected sensor"
-                                           : "none of them is a board or processor sensor");
+    SayOnce("chips found: " + ChipNames(chips) + "; " +
+            (AnyBoardOrProcessorChip(chips) ? "none of their inputs reads like a connected sensor"
+                                            : "none of them is a board or processor sensor"));
 }
 
 const HwmonInput* FindInput(const HwmonChip& chip, InputKind kind, int channel) {
