@@ -5,6 +5,7 @@
 #include <Path.h>
 #include <PrintableText.h>
 #include <StatusText.h>
+#include <WatchedMachine.h>
 #include <Window.h>
 
 #include <sys/stat.h>
@@ -54,12 +55,17 @@ float ReadCoordinate(BFile& file) {
 
 // The settings file's path. Only a save makes the settings folder when it is
 // missing, as a fresh account has none: a load has nothing to read there.
-// When only the making fails, path still names the file.
+// When only the making fails, path still names the file. A window that shows
+// another host keeps its own position, in a file named after the host beside
+// this machine's: "Sorvane_settings@nas:9100".
 status_t SettingsPath(BPath* path, bool forSaving) {
     status_t status = find_directory(B_USER_SETTINGS_DIRECTORY, path, forSaving, nullptr);
     if (path->Path() == nullptr)
         return status;
-    if (status_t appended = path->Append(SettingsFileName, false); appended != B_OK)
+    std::string name = SettingsFileName;
+    if (const char* machine = watched_machine_file_key())
+        name = name + "@" + machine;
+    if (status_t appended = path->Append(name.c_str(), false); appended != B_OK)
         return appended;
     return status;
 }

@@ -8,10 +8,11 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     libfreetype-dev libfontconfig-dev fonts-liberation2
     libx11-dev libxrandr-dev libxext-dev libxss-dev libpixman-1-dev
-    libsensors-dev locales
+    libsensors-dev libcurl4-openssl-dev locales
     xvfb openbox xdotool x11-utils x11-xserver-utils x11-apps imagemagick
     weston xwayland sway desktop-file-utils libglib2.0-bin systemd
     dpkg-dev fakeroot file lintian man-db groff-base bsdextrautils
+    prometheus-node-exporter openssl
 )
 
 missing=()

@@ -144,13 +144,15 @@ std::string InUse() {
     return text;
 }
 
-const char* const* PublishedPaths() {
+const char* const* PublishedPaths(const char* machine) {
     static const char* const kPublished[] = {kDevicePath, kSourcesPath, nullptr};
     static const char* const kNothing[] = {nullptr};
+    if (machine != nullptr)
+        return kNothing;
     return SourceAvailable(ChooseSource(getenv("LM78_SOURCE"))) ? kPublished : kNothing;
 }
 
-status_t OpenPath(const char* path, uint32 openMode, void** cookie) {
+status_t OpenPath(const char* path, uint32 openMode, const char*, void** cookie) {
     bool report = strcmp(path, kDevicePath) == 0;
     if (!report && strcmp(path, kSourcesPath) != 0)
         return B_ENTRY_NOT_FOUND;

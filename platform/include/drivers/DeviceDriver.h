@@ -15,7 +15,7 @@
 // what it shares.
 
 #define SORVANE_DRIVER_ENTRY "sorvane_get_driver"
-#define SORVANE_DRIVER_ABI 1
+#define SORVANE_DRIVER_ABI 2
 
 // Set in an open's openMode for a process that only looks at what a device
 // serves and never keeps it open for long (a tool printing a report): a
@@ -30,15 +30,20 @@ typedef struct sorvane_driver_module {
     uint32 abi;
     const char* name;
 
-    // The device paths the module serves right now, ending with NULL. Asked
-    // before each open of a path under /dev, so a module publishes a path
-    // only while it has something to serve there.
-    const char* const* (*published_paths)(void);
+    // In the two calls below, machine is the machine the open serves: NULL
+    // for the one the program runs on, else the key of another host
+    // ("nas:9100"), whose readings the platform serves through
+    // drivers/MachineReadings.h.
 
-    // Opens one published path; on B_OK, *cookie names the open device in
-    // the calls below. openMode holds the platform's B_* open-mode values,
-    // with SORVANE_OPEN_LOOK_ONLY added for a process that only looks.
-    status_t (*open)(const char* path, uint32 openMode, void** cookie);
+    // The device paths the module serves right now for machine, ending with
+    // NULL. Asked before each open of a path under /dev, so a module
+    // publishes a path only while it has something to serve there.
+    const char* const* (*published_paths)(const char* machine);
+
+    // Opens one published path for machine; on B_OK, *cookie names the open
+    // device in the calls below. openMode holds the platform's B_* open-mode
+    // values, with SORVANE_OPEN_LOOK_ONLY added for a process that only looks.
+    status_t (*open)(const char* path, uint32 openMode, const char* machine, void** cookie);
 
     // Reads at most size bytes; position is the caller's file position, which
     // advances by what each read returns. The bytes moved, or a negative

@@ -6,6 +6,7 @@
 #include "display/DisplayBackend.h"
 #include "kernel/StartupMemory.h"
 #include "kernel/Waiter.h"
+#include "remote/WatchedMachine.h"
 #include "storage/Syscall.h"
 #include "text/Font.h"
 #include "x11/OpenX11Display.h"
@@ -292,6 +293,34 @@ void ShowIcons(const BAppFileInfo& info) {
     BPrivate::Display().SetIcons(icons, count);
 }
 
+// The host SORVANE_NODE names, if any, asked from now on; false once the
+// reason it cannot be watched is said.
+bool CheckWatchedAddress() {
+    const BPrivate::HostAddress* address;
+    std::string problem;
+    if (BPrivate::WatchedAddress(&address, &problem) == B_OK)
+        return true;
+    std::fprintf(stderr, "%s: SORVANE_NODE: %s\n", program_invocation_short_name, problem.c_str());
+    return false;
+}
+
+// The first answer of the watched host, if the program watches one: until
+// then the number of its processors, which a monitor reads once, is not
+// known. False once the reason it did not come is said.
+bool AwaitWatchedHost() {
+    BPrivate::RemoteHost* host;
+    if (BPrivate::CurrentHost(&host) != B_OK || host == nullptr)
+        return true;
+    std::string reason;
+    if (host->WaitForFirstAnswer(&reason) == B_OK)
+        return true;
+    // A name that is not found is no question of what runs there.
+    const bool found = reason.rfind(BPrivate::RemoteHost::kNameNotFound, 0) != 0;
+    std::fprintf(stderr, "%s: %s: %s%s\n", program_invocation_short_name, host->Key(),
+                 reason.c_str(), found ? "; is prometheus-node-exporter running there?" : "");
+    return false;
+}
+
 } // namespace
 
 BApplication::BApplication(const char* signature)
@@ -309,6 +338,12 @@ BApplication::BApplication(const char* signature)
     // A program that runs as one copy checks before it opens its display or
     // anything else of the system's: a later copy asks the running one to
     // come to the front and ends here.
+    // The host a program watches names its single-launch key.
+    if (!CheckWatchedAddress()) {
+        // Not while the loader may still be inside fontconfig.
+        delete sFontLoader;
+        std::exit(2);
+    }
     sSingleLaunch = new BPrivate::SingleLaunch;
     if (sSingleLaunch->Start(attributes) == BPrivate::SingleLaunch::Outcome::kExit) {
         // Not while the loader may still be inside fontconfig.
@@ -320,7 +355,11 @@ BApplication::BApplication(const char* signature)
     // process at once: a server that accepts and never answers would hold a
     // quit request back for good. Opening starts no thread, and the font
     // loader, already at work, takes no signal.
-    if (!OpenDisplay()) {
+    // The watched host is first asked now, and answers while the display
+    // opens.
+    BPrivate::RemoteHost* host;
+    BPrivate::CurrentHost(&host);
+    if (!OpenDisplay() || !AwaitWatchedHost()) {
         // Not while the loader may still be inside fontconfig.
         delete sFontLoader;
         std::exit(1);

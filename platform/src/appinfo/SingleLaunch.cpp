@@ -2,6 +2,7 @@
 
 #include <AppFileInfo.h>
 #include <OS.h>
+#include <WatchedMachine.h>
 
 #include "storage/Errors.h"
 #include "storage/PrivateDirectory.h"
@@ -37,16 +38,23 @@ status_t RuntimeDirectory(std::string* directory) {
     return OpenRuntimeDirectory(directory, &fd);
 }
 
-// Names what may run once: the executable file, or the signature.
+// A short, fixed-length name for a text of any length (FNV-1a).
+unsigned long long NameHash(const char* text) {
+    uint64 hash = 0xcbf29ce484222325ull;
+    for (const char* c = text; *c != '\0'; c++)
+        hash = (hash ^ uint8(*c)) * 0x100000001b3ull;
+    return static_cast<unsigned long long>(hash);
+}
+
+// Names what may run once: the executable file, or the signature; for each
+// machine it shows, so that a program watching another host runs beside the
+// one that shows this machine.
 status_t LaunchKey(uint32 appFlags, const char* signature, std::string* key) {
     char text[64];
     if ((appFlags & B_LAUNCH_MASK) == B_EXCLUSIVE_LAUNCH) {
         if (signature == nullptr || signature[0] == '\0')
             return B_BAD_VALUE;
-        uint64 hash = 0xcbf29ce484222325ull;
-        for (const char* c = signature; *c != '\0'; c++)
-            hash = (hash ^ uint8(*c)) * 0x100000001b3ull;
-        snprintf(text, sizeof(text), "launch-sig-%016llx", static_cast<unsigned long long>(hash));
+        snprintf(text, sizeof(text), "launch-sig-%016llx", NameHash(signature));
     } else {
         struct stat info;
         if (stat("/proc/self/exe", &info) != 0)
@@ -56,6 +64,11 @@ status_t LaunchKey(uint32 appFlags, const char* signature, std::string* key) {
                  static_cast<unsigned long long>(info.st_ino));
     }
     *key = text;
+    // The socket's path has little room, so the host goes in as a hash.
+    if (const char* machine = watched_machine_key()) {
+        snprintf(text, sizeof(text), "@%016llx", NameHash(machine));
+        *key += text;
+    }
     return B_OK;
 }
 

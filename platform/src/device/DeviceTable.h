@@ -12,10 +12,10 @@ typedef const sorvane_driver_module* (*DeviceResolver)(const char* path);
 // NULL removes the resolver. Safe from any thread.
 void SetDeviceResolver(DeviceResolver resolver);
 
-// The module that serves path now: the resolver's when it has one, otherwise
-// the first driver module that publishes it, or NULL. Loads the driver
-// modules on its first call.
-const sorvane_driver_module* FindDeviceModule(const char* path);
+// The module that serves path now for machine (NULL for this one): the
+// resolver's when it has one, otherwise the first driver module that
+// publishes it, or NULL. Loads the driver modules on its first call.
+const sorvane_driver_module* FindDeviceModule(const char* path, const char* machine);
 
 } // namespace BPrivate
 

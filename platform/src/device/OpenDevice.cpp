@@ -1,6 +1,7 @@
 #include "device/OpenDevice.h"
 
 #include "device/DeviceTable.h"
+#include "remote/WatchedMachine.h"
 
 #include <DeviceAccess.h>
 
@@ -20,13 +21,17 @@ void open_devices_look_only() {
 namespace BPrivate {
 
 status_t OpenDevice::Open(const char* path, uint32 openMode, OpenDevice** device) {
-    const sorvane_driver_module* module = FindDeviceModule(path);
+    RemoteHost* host;
+    if (status_t status = CurrentHost(&host); status != B_OK)
+        return status;
+    const char* machine = host != nullptr ? host->Key() : nullptr;
+    const sorvane_driver_module* module = FindDeviceModule(path, machine);
     if (module == nullptr)
         return B_NAME_NOT_FOUND;
     if (sLookOnly.load(std::memory_order_relaxed))
         openMode |= SORVANE_OPEN_LOOK_ONLY;
     void* cookie = nullptr;
-    status_t status = module->open(path, openMode, &cookie);
+    status_t status = module->open(path, openMode, machine, &cookie);
     if (status != B_OK)
         return status;
     *device = new (std::nothrow) OpenDevice(module, cookie);

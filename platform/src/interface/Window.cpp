@@ -2,6 +2,7 @@
 
 #include <Message.h>
 #include <View.h>
+#include <WatchedMachine.h>
 
 #include "app/WindowRegistry.h"
 #include "interface/WindowState.h"
@@ -55,6 +56,13 @@ int32 EncodeUtf8(uint32 c, char* out) {
     return length;
 }
 
+// A program that watches another machine says which in every window's
+// title: "BP6 CPU Monitor (nas:9100)".
+std::string ShownTitle(const std::string& title) {
+    const char* machine = watched_machine_key();
+    return machine != nullptr ? title + " (" + machine + ")" : title;
+}
+
 } // namespace
 
 BWindow::BWindow(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags,
@@ -78,7 +86,8 @@ BWindow::BWindow(BRect frame, const char* title, window_look look, window_feel f
         spec.frame = frame;
         spec.width = fState->canvas.Store().Width();
         spec.height = fState->canvas.Store().Height();
-        spec.title = fTitle.c_str();
+        const std::string shown = ShownTitle(fTitle);
+        spec.title = shown.c_str();
         spec.look = look;
         spec.feel = feel;
         spec.flags = flags;
@@ -267,7 +276,7 @@ void BWindow::SetTitle(const char* title) {
     fTitle = title != nullptr ? title : "";
     SetName(fTitle.c_str());
     if (fState->display)
-        fState->display->SetTitle(fTitle.c_str());
+        fState->display->SetTitle(ShownTitle(fTitle).c_str());
 }
 
 void BWindow::TimerFired() {

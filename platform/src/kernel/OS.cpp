@@ -2,6 +2,7 @@
 
 #include "kernel/ProcStat.h"
 #include "kernel/SystemSources.h"
+#include "remote/WatchedMachine.h"
 #include "storage/Syscall.h"
 
 #include <atomic>
@@ -37,6 +38,15 @@ status_t get_system_info(system_info* info) {
     const BPrivate::CpuSource source = sCpuSource.load(std::memory_order_acquire);
     if (source != nullptr && source(info, &status))
         return status;
+    BPrivate::RemoteHost* host;
+    if (status = BPrivate::CurrentHost(&host); status != B_OK) {
+        info->cpu_count = 0;
+        return status;
+    }
+    if (host != nullptr) {
+        host->ReadSystemInfo(system_time(), info);
+        return B_OK;
+    }
     // One reader for the process, so /proc/stat is opened once.
     static BPrivate::ProcStatReader reader;
     return reader.Read(info);

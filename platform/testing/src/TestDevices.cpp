@@ -17,12 +17,12 @@ std::map<std::string, TestDevice*, std::less<>> sTestDevices;
 const char* const kNoPaths[] = {nullptr};
 
 // Test devices are found by the resolver, so this module publishes nothing
-// of its own.
-const char* const* TestPublishedPaths() {
+// of its own. They serve whichever machine a program watches.
+const char* const* TestPublishedPaths(const char*) {
     return kNoPaths;
 }
 
-status_t TestOpen(const char* path, uint32 openMode, void** cookie) {
+status_t TestOpen(const char* path, uint32 openMode, const char*, void** cookie) {
     TestDevice* device;
     {
         std::lock_guard<std::mutex> lock(sTestDevicesLock);

@@ -214,7 +214,7 @@ TEST_F(SensorsSourceTest, TheDeviceIsPublishedWhenTheRuleGivesAnyLineAnInput) {
         SCOPED_TRACE(c.name);
         RunInFakeTree([&] {
             AddMachine({c.name, c.chips});
-            EXPECT_EQ(BPrivate::FindDeviceModule(kDevice) != nullptr, c.published);
+            EXPECT_EQ(BPrivate::FindDeviceModule(kDevice, nullptr) != nullptr, c.published);
             BFile device(kDevice, B_READ_ONLY);
             EXPECT_EQ(device.InitCheck(), c.published ? B_OK : B_ENTRY_NOT_FOUND);
         });
