@@ -5,6 +5,7 @@
 
 #include "DeviceLock.h"
 #include "FileSource.h"
+#include "NodeSource.h"
 #include "SayOnce.h"
 #include "SensorsSource.h"
 #include "SimulatedSource.h"
@@ -42,9 +43,11 @@ public:
 // the caller's file position: readers never seek.
 class ReportFile : public OpenFile {
 public:
-    explicit ReportFile(std::unique_ptr<ReportSource> source) : fSource(std::move(source)) {}
+    ReportFile(std::unique_ptr<ReportSource> source, std::string machine)
+        : fSource(std::move(source)), fMachine(std::move(machine)) {}
 
-    status_t Lock() { return fLock.Acquire(DeviceLock::kThisMachine); }
+    // One open at a time for each machine the device serves.
+    status_t Lock() { return fLock.Acquire(fMachine); }
 
     ssize_t Read(int64, void* buffer, size_t size) override {
         ssize_t length = fSource->Report(fReport, sizeof(fReport));
@@ -57,6 +60,7 @@ public:
 
 private:
     std::unique_ptr<ReportSource> fSource;
+    const std::string fMachine;
     DeviceLock fLock;
     char fReport[kReportCapacity];
 };
@@ -66,9 +70,9 @@ private:
 // own and no other tool can tell.
 class SourcesFile : public OpenFile {
 public:
-    explicit SourcesFile(ReportSource& source) {
+    SourcesFile(ReportSource& source, std::string_view machine) {
         source.Explain(fText);
-        if (pid_t holder = DeviceLock::Holder(DeviceLock::kThisMachine); holder > 0)
+        if (pid_t holder = DeviceLock::Holder(machine); holder > 0)
             fText += "in use by: " + std::to_string(holder) + "\n";
     }
 
@@ -126,10 +130,10 @@ status_t OpenSource(const SourceChoice& choice, std::unique_ptr<ReportSource>* s
 }
 
 // "device already in use by process 1234 (sorvane)", as far as the holder
-// can be told.
-std::string InUse() {
+// of the machine's lock can be told.
+std::string InUse(std::string_view machine) {
     std::string text = std::string(kDevicePath) + ": " + status_text(B_BUSY);
-    const pid_t holder = DeviceLock::Holder(DeviceLock::kThisMachine);
+    const pid_t holder = DeviceLock::Holder(machine);
     if (holder <= 0)
         return text;
     text += " by process " + std::to_string(holder);
@@ -147,12 +151,14 @@ std::string InUse() {
 const char* const* PublishedPaths(const char* machine) {
     static const char* const kPublished[] = {kDevicePath, kSourcesPath, nullptr};
     static const char* const kNothing[] = {nullptr};
+    // Another machine's device is always there; its lines read as missing
+    // until the host has answered.
     if (machine != nullptr)
-        return kNothing;
+        return kPublished;
     return SourceAvailable(ChooseSource(getenv("LM78_SOURCE"))) ? kPublished : kNothing;
 }
 
-status_t OpenPath(const char* path, uint32 openMode, const char*, void** cookie) {
+status_t OpenPath(const char* path, uint32 openMode, const char* machine, void** cookie) {
     bool report = strcmp(path, kDevicePath) == 0;
     if (!report && strcmp(path, kSourcesPath) != 0)
         return B_ENTRY_NOT_FOUND;
@@ -162,20 +168,23 @@ status_t OpenPath(const char* path, uint32 openMode, const char*, void** cookie)
         return B_NOT_ALLOWED;
     std::unique_ptr<ReportSource> source;
     std::string problem;
-    if (OpenSource(ChooseSource(getenv("LM78_SOURCE")), &source, &problem) != B_OK) {
+    if (machine != nullptr) {
+        source.reset(new NodeSource(machine));
+    } else if (OpenSource(ChooseSource(getenv("LM78_SOURCE")), &source, &problem) != B_OK) {
         // The device is there, but what feeds it cannot: the line says why,
         // and the status is not the one of a device nobody serves.
         SayOnce(problem);
         return B_DEV_NOT_READY;
     }
+    const std::string_view lockName = machine != nullptr ? machine : DeviceLock::kThisMachine;
     if (!report) {
-        *cookie = new SourcesFile(*source);
+        *cookie = new SourcesFile(*source, lockName);
         return B_OK;
     }
-    std::unique_ptr<ReportFile> file(new ReportFile(std::move(source)));
+    std::unique_ptr<ReportFile> file(new ReportFile(std::move(source), std::string(lockName)));
     if (!lookOnly) {
         if (status_t status = file->Lock(); status != B_OK) {
-            SayOnce(status == B_BUSY ? InUse()
+            SayOnce(status == B_BUSY ? InUse(lockName)
                                      : std::string(kDevicePath) + ": " + status_text(status));
             return status;
         }

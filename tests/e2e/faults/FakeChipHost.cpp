@@ -1,8 +1,10 @@
-// fake-chip-host [--machine NAME] PROGRAM [ARG...]: runs PROGRAM on a fake
-// board whose first chip a test can take away and bring back: the LM78 board,
-// or the chips of one of the machines in FakeHwmon.h ("Intel desktop", "Dell
-// laptop", "virtual machine", ...). The board lives on a tmpfs over /sys/class
-// in a private user and mount namespace, where libsensors finds it. Commands,
+// fake-chip-host [--machine NAME] [--processors N] PROGRAM [ARG...]: runs
+// PROGRAM on a fake board whose first chip a test can take away and bring
+// back: the LM78 board, or the chips of one of the machines in FakeHwmon.h
+// ("Intel desktop", "Dell laptop", "virtual machine", ...). The board lives on
+// a tmpfs over /sys/class in a private user and mount namespace, where
+// libsensors and node_exporter find it. With --processors, /proc/stat there
+// shows N idle processors whose times never move. Commands,
 // one a line on standard input:
 //   vanish       the first chip leaves /sys/class/hwmon, as when its module unloads
 //   return T     it comes back under a new number, reading T degrees
@@ -59,6 +61,27 @@ bool Command(const std::string& line) {
     return false;
 }
 
+// The kernel's statistics of n processors that stand idle, followed by the
+// lines of this machine's own after its processor lines.
+bool FakeProcStat(int processors) {
+    std::string real;
+    char buffer[65536];
+    if (FILE* stat = fopen("/proc/stat", "re")) {
+        for (size_t n; (n = fread(buffer, 1, sizeof(buffer), stat)) > 0;)
+            real.append(buffer, n);
+        fclose(stat);
+    }
+    size_t rest = 0;
+    while (real.compare(rest, 3, "cpu") == 0 && real.find('\n', rest) != std::string::npos)
+        rest = real.find('\n', rest) + 1;
+    std::string text = "cpu  0 0 0 " + std::to_string(processors * 100000) + " 0 0 0 0 0 0\n";
+    for (int i = 0; i < processors; i++)
+        text += "cpu" + std::to_string(i) + " 0 0 0 100000 0 0 0 0 0 0\n";
+    text += real.substr(rest);
+    const char* path = "/sys/class/fake-proc-stat";
+    return WriteText(path, text) && mount(path, "/proc/stat", nullptr, MS_BIND, nullptr) == 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -72,8 +95,19 @@ int main(int argc, char** argv) {
         argv += 2;
         argc -= 2;
     }
+    int processors = 0;
+    if (argc >= 3 && strcmp(argv[1], "--processors") == 0) {
+        processors = atoi(argv[2]);
+        if (processors < 1 || processors > 1024) {
+            fprintf(stderr, "fake-chip-host: --processors takes 1 to 1024\n");
+            return 2;
+        }
+        argv += 2;
+        argc -= 2;
+    }
     if (argc < 2) {
-        fprintf(stderr, "usage: fake-chip-host [--machine NAME] PROGRAM [ARG...]\n");
+        fprintf(stderr,
+                "usage: fake-chip-host [--machine NAME] [--processors N] PROGRAM [ARG...]\n");
         return 2;
     }
     const std::string refused = EnterFakeSysClass();
@@ -85,6 +119,10 @@ int main(int argc, char** argv) {
         AddMachine(*machine);
     else
         AddBoard();
+    if (processors > 0 && !FakeProcStat(processors)) {
+        Say(std::string("refused fake /proc/stat: ") + strerror(errno));
+        return kRefused;
+    }
     setenv("LM78_SENSORS_CONFIG", "/dev/null", 1);
     unsetenv("LM78_SOURCE");
 

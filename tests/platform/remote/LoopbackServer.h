@@ -96,8 +96,8 @@ private:
                 if (fReply.empty())
                     continue;
                 for (size_t sent = 0; sent < fReply.size();) {
-                    const ssize_t w = send(clients[c], fReply.data() + sent, fReply.size() - sent,
-                                           MSG_NOSIGNAL);
+                    const ssize_t w =
+                        send(clients[c], fReply.data() + sent, fReply.size() - sent, MSG_NOSIGNAL);
                     if (w <= 0)
                         break;
                     sent += size_t(w);
@@ -126,8 +126,9 @@ private:
 // An HTTP/1.1 reply with a body, kept open for the next request.
 inline std::string HttpReply(const std::string& status, const std::string& body,
                              const std::string& headers = "") {
-    return "HTTP/1.1 " + status + "\r\nContent-Type: text/plain\r\nContent-Length: " +
-           std::to_string(body.size()) + "\r\n" + headers + "\r\n" + body;
+    return "HTTP/1.1 " + status +
+           "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\n" + headers + "\r\n" + body;
 }
 
 // A free loopback port that nothing listens on.

@@ -16,9 +16,10 @@ using BPrivate::HostAddress;
 using BPrivate::NetworkThread;
 using BPrivate::RemoteHost;
 
-constexpr char kMetrics[] = "node_cpu_seconds_total{cpu=\"0\",mode=\"user\"} 10\n"
-                            "node_cpu_seconds_total{cpu=\"1\",mode=\"user\"} 20\n"
-                            "node_hwmon_temp_celsius{chip=\"platform_coretemp_0\",sensor=\"temp1\"} 43\n";
+constexpr char kMetrics[] =
+    "node_cpu_seconds_total{cpu=\"0\",mode=\"user\"} 10\n"
+    "node_cpu_seconds_total{cpu=\"1\",mode=\"user\"} 20\n"
+    "node_hwmon_temp_celsius{chip=\"platform_coretemp_0\",sensor=\"temp1\"} 43\n";
 
 RemoteHost* Watch(const std::string& text) {
     HostAddress address;
@@ -50,9 +51,8 @@ TEST(NetworkThread, AHostIsAskedOnceASecondForItsProcessorAndChipSeriesOnly) {
     // view's five a second.
     EXPECT_GE(requests.size(), 3u);
     EXPECT_LE(requests.size(), 4u);
-    EXPECT_EQ(requests[0].rfind("GET /metrics?collect%5B%5D=cpu&collect%5B%5D=hwmon HTTP/1.1\r\n",
-                                0),
-              0u)
+    EXPECT_EQ(
+        requests[0].rfind("GET /metrics?collect%5B%5D=cpu&collect%5B%5D=hwmon HTTP/1.1\r\n", 0), 0u)
         << requests[0];
     EXPECT_NE(requests[0].find("User-Agent: sorvane\r\n"), std::string::npos);
     EXPECT_EQ(requests[0].find("Authorization"), std::string::npos);
@@ -88,8 +88,8 @@ TEST(NetworkThread, EachFailureHasItsReason) {
          "the reply holds no node_cpu_seconds_total series"},
         {"a reply over 4 MiB, announced", HttpReply("200 OK", big),
          "the reply is longer than 4 MiB"},
-        {"a reply over 4 MiB, unannounced",
-         "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + big, "the reply is longer than 4 MiB"},
+        {"a reply over 4 MiB, unannounced", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + big,
+         "the reply is longer than 4 MiB"},
         {"a redirect to another scheme",
          HttpReply("302 Found", "", "Location: ftp://127.0.0.1/metrics\r\n"),
          "redirected to an address that is not http or https"},
