@@ -314,10 +314,8 @@ bool AwaitWatchedHost() {
     std::string reason;
     if (host->WaitForFirstAnswer(&reason) == B_OK)
         return true;
-    // A name that is not found is no question of what runs there.
-    const bool found = reason.rfind(BPrivate::RemoteHost::kNameNotFound, 0) != 0;
-    std::fprintf(stderr, "%s: %s: %s%s\n", program_invocation_short_name, host->Key(),
-                 reason.c_str(), found ? "; is prometheus-node-exporter running there?" : "");
+    std::fprintf(stderr, "%s: %s: %s\n", program_invocation_short_name, host->Key(),
+                 reason.c_str());
     return false;
 }
 

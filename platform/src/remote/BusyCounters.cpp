@@ -58,6 +58,13 @@ void BusyCounters::TakeRates() {
 }
 
 void BusyCounters::Read(bigtime_t now, system_info* info) {
+    if (fNewSample && !fStarted) {
+        // The counters start where the host's stand, as a local machine's
+        // stand at its busy time since boot.
+        for (int32 i = 0; i < fNewest.count; i++)
+            fValue[i] = fNewest.busy[i] * 1e6;
+        fStarted = true;
+    }
     if (fNewSample) {
         Advance(now);
         TakeRates();

@@ -10,13 +10,12 @@ namespace BPrivate {
 // Turns a host's processor samples, which arrive about once a second (late
 // at times, twice at times, or not at all), into busy-time counters that a
 // monitor can read at any moment as it reads this machine's: each processor's
-// counter advances with the local clock at the rate its busy time grew
-// between the two newest samples, by their sample times. A counter never goes
-// back and never jumps when a sample arrives; a rate never exceeds one
-// processor's whole time. Once the newest sample is older than kStaleAfter,
-// or two samples lie further apart than that, the counters stand still: the
-// bars show no load. That is two missed requests: one missed, with the next
-// answer up to half a second slow, still reads on.
+// counter starts at the host's busy time of the first sample and advances with the local clock at
+// the rate its busy time grew between the two newest samples, by their sample times. A counter
+// never goes back and never jumps when a sample arrives; a rate never exceeds one processor's whole
+// time. Once the newest sample is older than kStaleAfter, or two samples lie further apart than
+// that, the counters stand still: the bars show no load. That is two missed requests: one missed,
+// with the next answer up to half a second slow, still reads on.
 //
 // Not locked: the owner serialises the calls. Reading allocates nothing.
 class BusyCounters {
@@ -53,6 +52,7 @@ private:
     Sample fNewest;
     Sample fPrevious;
     bool fNewSample = false;
+    bool fStarted = false;
     // Each counter as it stood at fAnchor, and its rate since.
     std::unique_ptr<double[]> fValue;
     std::unique_ptr<double[]> fRate;

@@ -78,7 +78,7 @@ std::string Reason(const NetworkThread::Transfer& transfer, CURLcode result) {
             return LowerFirst(strerror(int(osError)));
         return "cannot connect";
     case CURLE_COULDNT_RESOLVE_HOST:
-        return RemoteHost::kNameNotFound;
+        return "host name not found";
     case CURLE_OPERATION_TIMEDOUT:
         return "no answer within " + std::to_string(NetworkThread::kDeadlineMs) + " ms";
     case CURLE_WRITE_ERROR:
@@ -226,7 +226,8 @@ void NetworkThread::Finish(Transfer& transfer, int code) {
     const CURLcode result = static_cast<CURLcode>(code);
     transfer.running = false;
     if (result != CURLE_OK) {
-        transfer.host->Failed(Reason(transfer, result));
+        transfer.host->Failed(Reason(transfer, result), result == CURLE_COULDNT_CONNECT ||
+                                                            result == CURLE_OPERATION_TIMEDOUT);
         return;
     }
     long status = 0;

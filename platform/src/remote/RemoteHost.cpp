@@ -35,7 +35,7 @@ void RemoteHost::Answered(bigtime_t sampleTime, NodeMetrics metrics) {
     fChanged.notify_all();
 }
 
-void RemoteHost::Failed(const std::string& reason) {
+void RemoteHost::Failed(const std::string& reason, bool unreachable) {
     {
         std::lock_guard<std::mutex> guard(fLock);
         const bool starting = fState == State::kNoAnswerYet &&
@@ -46,6 +46,7 @@ void RemoteHost::Failed(const std::string& reason) {
             fState = State::kFailing;
         }
         fReason = reason;
+        fUnreachable = unreachable;
     }
     fChanged.notify_all();
 }
@@ -77,6 +78,8 @@ status_t RemoteHost::WaitForFirstAnswer(std::string* reason) {
     if (fState == State::kAnswering)
         return B_OK;
     *reason = fReason.empty() ? "no answer" : fReason;
+    if (fReason.empty() || fUnreachable)
+        *reason += "; is prometheus-node-exporter running there?";
     fState = State::kFailing;
     return B_TIMED_OUT;
 }

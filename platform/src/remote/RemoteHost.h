@@ -32,7 +32,9 @@ public:
     // An answer whose processor times the host took at sampleTime (local
     // microseconds).
     void Answered(bigtime_t sampleTime, NodeMetrics metrics);
-    void Failed(const std::string& reason);
+    // unreachable: nothing answered at all (refused, or no answer in time),
+    // so that start-up can ask whether the exporter runs there.
+    void Failed(const std::string& reason, bool unreachable = false);
 
     // The processors' counters at now.
     void ReadSystemInfo(bigtime_t now, system_info* info);
@@ -49,12 +51,11 @@ public:
     // How long a program waits for a host's first answer at start-up. The
     // failures of that time are said by the one who waits, or once it is over.
     static constexpr bigtime_t kFirstAnswerWait = 3000000;
-    // The reason given when the host's name is not known.
-    static constexpr char kNameNotFound[] = "host name not found";
 
     // Waits until the host has answered or kFirstAnswerWait has passed since
     // it was first asked. B_OK once it has answered; otherwise the reason,
-    // which counts as said.
+    // which counts as said, with the question whether the exporter runs there
+    // when nothing answered.
     status_t WaitForFirstAnswer(std::string* reason);
 
 private:
@@ -65,6 +66,7 @@ private:
     std::condition_variable fChanged;
     State fState = State::kNoAnswerYet;
     std::string fReason;
+    bool fUnreachable = false;
     const bigtime_t fWatchedSince;
     BusyCounters fCounters;
     NodeMetrics fNewest;

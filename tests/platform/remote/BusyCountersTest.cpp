@@ -89,6 +89,7 @@ TEST(BusyCounters, TicksReadTheLoadOfTheLastSecondWhateverOrderSamplesCameIn) {
         auto info = std::make_unique<system_info>();
         size_t next = 0;
         bigtime_t previous[2] = {0, 0};
+        bool started = false;
         const double end = c.samples.back().arrives + 4;
         for (bigtime_t now = kTick; now <= bigtime_t(end * kSecond); now += kTick) {
             while (next < c.samples.size() && bigtime_t(c.samples[next].arrives * kSecond) <= now) {
@@ -100,6 +101,16 @@ TEST(BusyCounters, TicksReadTheLoadOfTheLastSecondWhateverOrderSamplesCameIn) {
             if (next == 0)
                 continue;
             ASSERT_EQ(info->cpu_count, 2);
+            if (!started) {
+                // The counters start where the host's stood at its first
+                // sample, as a local machine's stand at its time since boot.
+                EXPECT_EQ(info->cpu_infos[0].active_time, bigtime_t(c.samples[0].busy0 * kSecond));
+                EXPECT_EQ(info->cpu_infos[1].active_time, bigtime_t(c.samples[0].busy1 * kSecond));
+                previous[0] = info->cpu_infos[0].active_time;
+                previous[1] = info->cpu_infos[1].active_time;
+                started = true;
+                continue;
+            }
             const double seconds = double(now) / kSecond;
             for (int cpu = 0; cpu < 2; cpu++) {
                 const bigtime_t delta = info->cpu_infos[cpu].active_time - previous[cpu];

@@ -93,7 +93,8 @@ TEST(NetworkThread, EachFailureHasItsReason) {
         {"a redirect to another scheme",
          HttpReply("302 Found", "", "Location: ftp://127.0.0.1/metrics\r\n"),
          "redirected to an address that is not http or https"},
-        {"a host that never answers", "", "no answer within 900 ms"},
+        {"a host that never answers", "",
+         "no answer within 900 ms; is prometheus-node-exporter running there?"},
     };
     std::vector<std::unique_ptr<LoopbackServer>> servers;
     std::vector<RemoteHost*> hosts;
@@ -110,7 +111,7 @@ TEST(NetworkThread, EachFailureHasItsReason) {
     }
     std::string reason;
     EXPECT_EQ(refused->WaitForFirstAnswer(&reason), B_TIMED_OUT);
-    EXPECT_EQ(reason, "connection refused");
+    EXPECT_EQ(reason, "connection refused; is prometheus-node-exporter running there?");
 }
 
 TEST(NetworkThread, AHostThatHangsNeverSlowsAnother) {
