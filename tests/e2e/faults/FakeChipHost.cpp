@@ -1,10 +1,11 @@
-// fake-chip-host [--machine NAME] [--processors N] PROGRAM [ARG...]: runs
-// PROGRAM on a fake board whose first chip a test can take away and bring
+// fake-chip-host [--machine NAME] [--processors N | --proc-stat FILE] PROGRAM [ARG...]:
+// runs PROGRAM on a fake board whose first chip a test can take away and bring
 // back: the LM78 board, or the chips of one of the machines in FakeHwmon.h
 // ("Intel desktop", "Dell laptop", "virtual machine", ...). The board lives on
 // a tmpfs over /sys/class in a private user and mount namespace, where
 // libsensors and node_exporter find it. With --processors, /proc/stat there
-// shows N idle processors whose times never move. Commands,
+// shows N idle processors whose times never move; with --proc-stat, it is
+// FILE (which fake-proc-stat may keep changing). Commands,
 // one a line on standard input:
 //   vanish       the first chip leaves /sys/class/hwmon, as when its module unloads
 //   return T     it comes back under a new number, reading T degrees
@@ -78,8 +79,11 @@ bool FakeProcStat(int processors) {
     for (int i = 0; i < processors; i++)
         text += "cpu" + std::to_string(i) + " 0 0 0 100000 0 0 0 0 0 0\n";
     text += real.substr(rest);
-    const char* path = "/sys/class/fake-proc-stat";
-    return WriteText(path, text) && mount(path, "/proc/stat", nullptr, MS_BIND, nullptr) == 0;
+    return WriteText("/sys/class/fake-proc-stat", text);
+}
+
+bool BindProcStat(const char* file) {
+    return mount(file, "/proc/stat", nullptr, MS_BIND, nullptr) == 0;
 }
 
 } // namespace
@@ -105,9 +109,16 @@ int main(int argc, char** argv) {
         argv += 2;
         argc -= 2;
     }
+    const char* procStat = nullptr;
+    if (processors == 0 && argc >= 3 && strcmp(argv[1], "--proc-stat") == 0) {
+        procStat = argv[2];
+        argv += 2;
+        argc -= 2;
+    }
     if (argc < 2) {
         fprintf(stderr,
-                "usage: fake-chip-host [--machine NAME] [--processors N] PROGRAM [ARG...]\n");
+                "usage: fake-chip-host [--machine NAME] [--processors N | --proc-stat FILE] "
+                "PROGRAM [ARG...]\n");
         return 2;
     }
     const std::string refused = EnterFakeSysClass();
@@ -119,7 +130,10 @@ int main(int argc, char** argv) {
         AddMachine(*machine);
     else
         AddBoard();
-    if (processors > 0 && !FakeProcStat(processors)) {
+    if (processors > 0)
+        procStat = "/sys/class/fake-proc-stat";
+    if ((processors > 0 && !FakeProcStat(processors)) ||
+        (procStat != nullptr && !BindProcStat(procStat))) {
         Say(std::string("refused fake /proc/stat: ") + strerror(errno));
         return kRefused;
     }
