@@ -309,7 +309,9 @@ bool CheckWatchedAddress() {
 // known. False once the reason it did not come is said.
 bool AwaitWatchedHost() {
     BPrivate::RemoteHost* host;
-    if (BPrivate::CurrentHost(&host) != B_OK || host == nullptr)
+    if (BPrivate::CurrentHost(&host) != B_OK)
+        return false;
+    if (host == nullptr)
         return true;
     std::string reason;
     if (host->WaitForFirstAnswer(&reason) == B_OK)

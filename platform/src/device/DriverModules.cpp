@@ -12,19 +12,6 @@ namespace BPrivate {
 
 namespace {
 
-// The folder of the library this function lives in, found through the
-// dynamic loader, so that the build tree and an installed tree need no
-// configured path.
-std::string DriversFolder() {
-    Dl_info info;
-    if (dladdr(reinterpret_cast<void*>(&DriversFolder), &info) == 0 || info.dli_fname == nullptr)
-        return std::string();
-    std::string library(info.dli_fname);
-    std::string::size_type slash = library.rfind('/');
-    std::string folder = slash == std::string::npos ? std::string(".") : library.substr(0, slash);
-    return folder + "/drivers";
-}
-
 std::vector<std::string> ModuleFiles(const std::string& folder) {
     std::vector<std::string> files;
     DIR* dir = opendir(folder.c_str());
@@ -63,11 +50,22 @@ const sorvane_driver_module* LoadModule(const std::string& file) {
 
 } // namespace
 
+// Found through the dynamic loader, so that the build tree and an installed
+// tree need no configured path.
+std::string PlatformFolder() {
+    Dl_info info;
+    if (dladdr(reinterpret_cast<void*>(&PlatformFolder), &info) == 0 || info.dli_fname == nullptr)
+        return std::string();
+    std::string library(info.dli_fname);
+    std::string::size_type slash = library.rfind('/');
+    return slash == std::string::npos ? std::string(".") : library.substr(0, slash);
+}
+
 const std::vector<const sorvane_driver_module*>& DriverModules() {
     static std::vector<const sorvane_driver_module*> modules;
     static std::once_flag loaded;
     std::call_once(loaded, [] {
-        for (const std::string& file : ModuleFiles(DriversFolder())) {
+        for (const std::string& file : ModuleFiles(PlatformFolder() + "/drivers")) {
             if (const sorvane_driver_module* module = LoadModule(file))
                 modules.push_back(module);
         }

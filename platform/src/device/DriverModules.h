@@ -3,9 +3,14 @@
 
 #include <drivers/DeviceDriver.h>
 
+#include <string>
 #include <vector>
 
 namespace BPrivate {
+
+// The folder of the platform library, where the modules it loads live: the
+// drivers folder and the network module.
+std::string PlatformFolder();
 
 // The driver modules of the drivers folder beside the platform library,
 // loaded on the first call and kept until the process ends, in the order of

@@ -2,12 +2,14 @@
 
 #include <OS.h>
 
-#include "remote/NetworkThread.h"
+#include "remote/NetworkModule.h"
 
 namespace {
 
 BPrivate::RemoteHost* Host(const char* machine) {
-    return machine != nullptr ? BPrivate::NetworkThread::Get().Find(machine) : nullptr;
+    const BPrivate::NetworkModule* module =
+        machine != nullptr ? BPrivate::LoadNetworkModule() : nullptr;
+    return module != nullptr ? module->find(machine) : nullptr;
 }
 
 sorvane_reading_kind KindOf(BPrivate::NodeMetrics::Kind kind) {

@@ -2,7 +2,7 @@
 
 #include <WatchedMachine.h>
 
-#include "remote/NetworkThread.h"
+#include "remote/NetworkModule.h"
 
 #include <cstdlib>
 
@@ -46,10 +46,14 @@ status_t WatchedAddress(const HostAddress** address, std::string* problem) {
 status_t CurrentHost(RemoteHost** host) {
     static RemoteHost* const sHost = [] {
         const Watched& watched = ReadEnvironment();
-        return watched.remote ? NetworkThread::Get().Watch(watched.address) : nullptr;
+        const NetworkModule* module = watched.remote ? LoadNetworkModule() : nullptr;
+        return module != nullptr ? module->watch(watched.address) : nullptr;
     }();
     *host = sHost;
-    return ReadEnvironment().status;
+    const Watched& watched = ReadEnvironment();
+    if (watched.status != B_OK)
+        return watched.status;
+    return watched.remote && sHost == nullptr ? B_UNSUPPORTED : B_OK;
 }
 
 } // namespace BPrivate

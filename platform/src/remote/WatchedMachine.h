@@ -16,7 +16,8 @@ status_t WatchedAddress(const HostAddress** address, std::string* problem);
 // The host whose figures a call made now serves: get_system_info and the
 // opening of a device ask here, and only here, which machine they serve. B_OK
 // with *host NULL for this machine; the first call for a host starts asking
-// it. B_BAD_VALUE when SORVANE_NODE names no host.
+// it. B_BAD_VALUE when SORVANE_NODE names no host, B_UNSUPPORTED when the
+// network module cannot be loaded (its reason is on standard error).
 status_t CurrentHost(RemoteHost** host);
 
 } // namespace BPrivate

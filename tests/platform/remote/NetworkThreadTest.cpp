@@ -3,7 +3,7 @@
 
 #include "LoopbackServer.h"
 
-#include "remote/NetworkThread.h"
+#include "remote/NetworkModule.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,6 @@
 namespace {
 
 using BPrivate::HostAddress;
-using BPrivate::NetworkThread;
 using BPrivate::RemoteHost;
 
 constexpr char kMetrics[] =
@@ -25,7 +24,9 @@ RemoteHost* Watch(const std::string& text) {
     HostAddress address;
     std::string problem;
     EXPECT_EQ(BPrivate::ParseHostAddress(text, &address, &problem), B_OK) << problem;
-    return NetworkThread::Get().Watch(address);
+    const BPrivate::NetworkModule* module = BPrivate::LoadNetworkModule();
+    EXPECT_NE(module, nullptr);
+    return module->watch(address);
 }
 
 void Sleep(int milliseconds) {

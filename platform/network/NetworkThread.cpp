@@ -1,4 +1,4 @@
-#include "remote/NetworkThread.h"
+#include "NetworkThread.h"
 
 #include <PrintableText.h>
 
