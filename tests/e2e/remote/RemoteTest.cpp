@@ -8,6 +8,7 @@
 
 #include "E2eHarness.h"
 #include "FakeHwmon.h"
+#include "LoopbackServer.h"
 #include "MonitorRun.h"
 
 #include <arpa/inet.h>
@@ -27,19 +28,6 @@ namespace {
 constexpr int kWait = E2e::kMonitorWait;
 constexpr int kWidth = 215;
 constexpr int kHeight = 47;
-
-// A loopback port nothing listens on at the moment.
-int FreePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
 
 bool Accepts(int port) {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -159,7 +147,7 @@ TEST(RemoteWindow, EachMachineLooksThroughItsNodeExporterAsItLooksToItself) {
                   nullptr,           nullptr,
                   nullptr,           20 + (i % 4) * 250,
                   20 + (i / 4) * 120};
-        pair.node = std::make_unique<FakeNode>(machine.name, FreePort());
+        pair.node = std::make_unique<FakeNode>(machine.name, ClosedPort());
         ASSERT_TRUE(pair.node->Ready()) << machine.name << ": " << pair.node->Failure();
         pair.monitors->Place("", pair.x, pair.y);
         pair.monitors->Place(pair.node->Key(), pair.x, pair.y + 60);
@@ -218,7 +206,7 @@ TEST(RemoteWindow, AHostThatStopsGoesBlankAndComesBackWhenItAnswersAgain) {
     E2e::XServer server;
     ASSERT_READY(server);
     E2e::XClient x(server.Name());
-    const int port = FreePort();
+    const int port = ClosedPort();
     auto node = std::make_unique<FakeNode>("Dell laptop", port);
     ASSERT_READY(*node);
     Monitors monitors(server);
@@ -263,7 +251,7 @@ TEST(RemoteWindow, EachHostHasItsTitleItsPositionAndOneCopy) {
     E2e::XServer server;
     ASSERT_READY(server);
     E2e::XClient x(server.Name());
-    FakeNode node("Intel desktop", FreePort());
+    FakeNode node("Intel desktop", ClosedPort());
     ASSERT_READY(node);
     Monitors monitors(server);
     monitors.Place("", 20, 20);
@@ -311,7 +299,7 @@ TEST(RemoteWindow, StartUpWithoutAnAnswerSaysWhyAndShowsNoWindow) {
     ASSERT_READY(server);
     E2e::XClient x(server.Name());
     Monitors monitors(server);
-    const std::string closed = "127.0.0.1:" + std::to_string(FreePort());
+    const std::string closed = "127.0.0.1:" + std::to_string(ClosedPort());
     const std::vector<StartFailure> failures = {
         {closed, 1,
          "sorvane: " + closed +
@@ -347,7 +335,7 @@ TEST(RemoteWindow, TlsIsVerifiedAgainstTheSystemsCertificatesOrSslCertFile) {
     ASSERT_EQ(openssl.Wait(kWait), 0) << openssl.Stderr();
     std::ofstream(folder + "/web.yml") << "tls_server_config:\n  cert_file: " << folder
                                        << "/cert.pem\n  key_file: " << folder << "/key.pem\n";
-    FakeNode node("Dell laptop", FreePort(), {"--web.config.file=" + folder + "/web.yml"});
+    FakeNode node("Dell laptop", ClosedPort(), {"--web.config.file=" + folder + "/web.yml"});
     ASSERT_READY(node);
     const std::string address = "https://" + node.Key();
 

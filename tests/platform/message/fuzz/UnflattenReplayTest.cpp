@@ -1,42 +1,15 @@
+#include "KeptInputs.h"
 #include "UnflattenCheck.h"
-
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <vector>
 
 namespace {
 
-std::vector<std::filesystem::path> KeptInputs(const char* folder) {
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (entry.is_regular_file() && entry.path().filename().string()[0] != '.')
-            files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-void Replay(const char* folder) {
-    for (const std::filesystem::path& file : KeptInputs(folder)) {
-        SCOPED_TRACE(file.string());
-        std::ifstream in(file, std::ios::binary);
-        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                   std::istreambuf_iterator<char>());
-        EXPECT_EQ(CheckUnflatten(bytes.data(), bytes.size()), "");
-    }
-}
-
 TEST(UnflattenReplay, CorpusInputsAreHandledSoundly) {
     ASSERT_FALSE(KeptInputs(UNFLATTEN_CORPUS).empty()) << "no corpus in " << UNFLATTEN_CORPUS;
-    Replay(UNFLATTEN_CORPUS);
+    ReplayKeptInputs(UNFLATTEN_CORPUS, CheckUnflatten);
 }
 
 TEST(UnflattenReplay, FindingsAreHandledSoundly) {
-    Replay(UNFLATTEN_FINDINGS);
+    ReplayKeptInputs(UNFLATTEN_FINDINGS, CheckUnflatten);
 }
 
 } // namespace
