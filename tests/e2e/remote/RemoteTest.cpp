@@ -138,9 +138,10 @@ TEST(RemoteWindow, EachMachineLooksThroughItsNodeExporterAsItLooksToItself) {
     };
     std::vector<Pair> pairs;
     for (const FakeMachine& machine : Machines()) {
-        // A machine without a chip shows this machine's stop alert, not a
-        // window; its remote window is the subject of another test.
-        if (machine.chips.empty())
+        // A machine whose chips feed no line shows this machine's stop alert,
+        // not a window, where another machine's device always opens.
+        E2e::Process tool(OnMachine(machine.name, {LM78_TOOL}), {"PATH=/usr/bin:/bin"}, true);
+        if (tool.Wait(kWait) != 0)
             continue;
         const int i = int(pairs.size());
         Pair pair{&machine,          std::make_unique<Monitors>(server),
