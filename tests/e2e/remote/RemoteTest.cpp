@@ -40,27 +40,41 @@ bool Accepts(int port) {
     return accepted;
 }
 
-// The fake machine has as many processors as this one: a monitor counts the
-// processors the kernel lists as present, whatever /proc/stat shows.
-std::vector<std::string> OnMachine(const std::string& machine, std::vector<std::string> argv) {
-    std::vector<std::string> host = {FAKE_CHIP_HOST, "--machine", machine, "--processors",
-                                     std::to_string(sysconf(_SC_NPROCESSORS_CONF))};
+// argv on the fake machine, whose processors the host's arguments give.
+std::vector<std::string> OnMachine(const std::string& machine,
+                                   const std::vector<std::string>& processors,
+                                   const std::vector<std::string>& argv) {
+    std::vector<std::string> host = {FAKE_CHIP_HOST, "--machine", machine};
+    host.insert(host.end(), processors.begin(), processors.end());
     host.insert(host.end(), argv.begin(), argv.end());
     return host;
+}
+
+// By default the fake machine has as many idle processors as this one: a
+// monitor counts the processors the kernel lists as present, whatever
+// /proc/stat shows.
+std::vector<std::string> OnMachine(const std::string& machine,
+                                   const std::vector<std::string>& argv) {
+    return OnMachine(machine, {"--processors", std::to_string(sysconf(_SC_NPROCESSORS_CONF))},
+                     argv);
 }
 
 // node_exporter serving one fake machine on a loopback port, ended with the
 // object (by the pid of the host process, whose end ends it).
 class FakeNode {
 public:
-    FakeNode(const std::string& machine, int port, std::vector<std::string> extra = {})
+    // extra: the exporter's own arguments; processors: the fake machine's
+    // host's (--processors N or --proc-stat FILE), by default OnMachine's.
+    FakeNode(const std::string& machine, int port, std::vector<std::string> extra = {},
+             std::vector<std::string> processors = {})
         : fPort(port) {
         std::vector<std::string> argv = {
             NODE_EXPORTER, "--web.listen-address=127.0.0.1:" + std::to_string(port),
             "--collector.disable-defaults", "--collector.cpu", "--collector.hwmon"};
         argv.insert(argv.end(), extra.begin(), extra.end());
         fHost = std::make_unique<E2e::Process>(
-            OnMachine(machine, argv), std::vector<std::string>{"PATH=/usr/bin:/bin"}, true);
+            processors.empty() ? OnMachine(machine, argv) : OnMachine(machine, processors, argv),
+            std::vector<std::string>{"PATH=/usr/bin:/bin"}, true);
         fReady = E2e::WaitUntil([this] { return Accepts(fPort); }, kWait);
     }
 
@@ -354,6 +368,46 @@ TEST(RemoteWindow, TlsIsVerifiedAgainstTheSystemsCertificatesOrSslCertFile) {
     E2e::SendDeleteWindow(x.Connection(), window);
     EXPECT_EQ(trusted.Wait(kWait), 0) << trusted.Stderr();
     EXPECT_EQ(trusted.Stderr(), "");
+}
+
+// Busy time is everything but idle and iowait, from the exporter's cpu
+// series: a host whose processors are loaded shows lit bars, and they follow
+// its load from one second to the next.
+TEST(RemoteWindow, TheBarsShowTheHostsLoadAndFollowIt) {
+    E2e::XServer server;
+    ASSERT_READY(server);
+    E2e::XClient x(server.Name());
+    Monitors monitors(server);
+    const std::string stat = monitors.home.Root() + "/stat";
+    E2e::Process loads({FAKE_PROC_STAT, "2", stat}, {"PATH=/usr/bin:/bin"});
+    ASSERT_TRUE(E2e::WaitUntil([&] { return std::ifstream(stat).peek() == 'c'; }, kWait));
+    FakeNode node("Dell laptop", ClosedPort(), {}, {"--proc-stat", stat});
+    ASSERT_READY(node);
+    monitors.Place(node.Key(), 100, 100);
+    E2e::Process remote({SORVANE}, monitors.Environment(node.Key()));
+    ASSERT_NE(x.WaitForWindow(Title(node.Key()), kWait), None) << remote.Stderr();
+    // The bars' segments, not their outline: lit ones are neither black nor
+    // the unlit or frame grey nor the marker's red.
+    auto litPixels = [](const std::vector<uint32_t>& bars) {
+        return std::count_if(bars.begin(), bars.end(), [](uint32_t p) {
+            return p != 0 && p != 0x4b4b4b && p != 0x787878 && p != 0xff0000;
+        });
+    };
+    usleep(1500000);
+    std::vector<std::vector<uint32_t>> pictures;
+    for (int i = 0; i < 10; i++) {
+        pictures.push_back(x.ReadScreen(100 + 28, 100, 141, 30));
+        usleep(500000);
+    }
+    long lit = 0;
+    int changes = 0;
+    for (size_t i = 0; i < pictures.size(); i++) {
+        lit += litPixels(pictures[i]);
+        changes += i > 0 && pictures[i] != pictures[i - 1];
+    }
+    EXPECT_GT(lit, 0);
+    EXPECT_GE(changes, 3);
+    EXPECT_EQ(remote.Stderr(), "");
 }
 
 } // namespace
