@@ -29,7 +29,8 @@ X11Image::~X11Image() {
 }
 
 void X11Image::Release() {
-    // The converting image lies over the pixels, so it goes first.
+    // The converting images lie over the pixels, so they go first.
+    ReleaseSource();
     if (fConverted != nullptr)
         pixman_image_unref(fConverted);
     fConverted = nullptr;
@@ -152,17 +153,31 @@ void X11Image::Take(const BackingStore& store, const PixelRect& rect) {
     }
 }
 
+void X11Image::ReleaseSource() {
+    if (fSource != nullptr)
+        pixman_image_unref(fSource);
+    fSource = nullptr;
+    fSourcePixels = nullptr;
+}
+
 void X11Image::Convert(const BackingStore& store, const PixelRect& rect) {
-    // The store's pixels as pixman reads them, in place; their alpha is
-    // always opaque.
-    pixman_image_t* source = pixman_image_create_bits_no_clear(
-        PIXMAN_a8r8g8b8, store.Width(), store.Height(),
-        const_cast<uint32_t*>(reinterpret_cast<const uint32_t*>(store.Row(0))), store.Width() * 4);
-    if (source == nullptr)
-        return;
-    pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, fConverted, rect.left, rect.top, 0, 0,
+    const uint32* pixels = store.Row(0);
+    if (fSource == nullptr || fSourcePixels != pixels || fSourceWidth != store.Width() ||
+        fSourceHeight != store.Height()) {
+        ReleaseSource();
+        // The store's pixels as pixman reads them, in place; their alpha is
+        // always opaque.
+        fSource = pixman_image_create_bits_no_clear(
+            PIXMAN_a8r8g8b8, store.Width(), store.Height(),
+            const_cast<uint32_t*>(reinterpret_cast<const uint32_t*>(pixels)), store.Width() * 4);
+        if (fSource == nullptr)
+            return;
+        fSourcePixels = pixels;
+        fSourceWidth = store.Width();
+        fSourceHeight = store.Height();
+    }
+    pixman_image_composite32(PIXMAN_OP_SRC, fSource, nullptr, fConverted, rect.left, rect.top, 0, 0,
                              rect.left, rect.top, rect.Width(), rect.Height());
-    pixman_image_unref(source);
 }
 
 void X11Image::Send(Drawable drawable, GC gc, const PixelRect& rect) {

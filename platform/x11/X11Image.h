@@ -41,6 +41,7 @@ public:
 
 private:
     void Release();
+    void ReleaseSource();
     // Takes rect of the store in the visual's layout.
     void Convert(const BackingStore& store, const PixelRect& rect);
     bool MakeShared(X11Backend& backend, int32 width, int32 height);
@@ -55,6 +56,13 @@ private:
     std::unique_ptr<uint32[]> fPlainPixels;
     // Over the image's pixels, where the picture is converted into them.
     pixman_image* fConverted = nullptr;
+    // Over the pixels of the store last converted from, kept so that a
+    // present makes no image of its own; made again when the store is
+    // another.
+    pixman_image* fSource = nullptr;
+    const uint32* fSourcePixels = nullptr;
+    int32 fSourceWidth = 0;
+    int32 fSourceHeight = 0;
     int32 fWidth = 0;
     int32 fHeight = 0;
 };
