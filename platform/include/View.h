@@ -12,6 +12,7 @@ class BWindow;
 namespace BPrivate {
 class ViewRegion;
 class WindowAccess;
+struct ViewMachine;
 } // namespace BPrivate
 
 // Resizing modes: how a view follows its parent's size. Views keep their
@@ -125,6 +126,9 @@ private:
     void PulseTree();
     BView* ViewAt(int32 x, int32 y);
     bool ToStore(BRect rect, int32* left, int32* top, int32* right, int32* bottom) const;
+    // The machine this view watches: its own archive's host, else its
+    // parent's; NULL for the one the process watches.
+    const BPrivate::ViewMachine* WatchedMachine() const;
 
     BRect fFrame;
     uint32 fResizingMode;
@@ -141,6 +145,8 @@ private:
     int32 fOriginX = 0;
     int32 fOriginY = 0;
     BPrivate::ViewRegion* fVisible;
+    // Only a view whose archive named a host has one.
+    BPrivate::ViewMachine* fMachine = nullptr;
 };
 
 #endif // _VIEW_H

@@ -3,6 +3,7 @@
 #include <Message.h>
 
 #include "image/Images.h"
+#include "remote/ViewMachine.h"
 
 #include <cxxabi.h>
 
@@ -147,6 +148,9 @@ BArchivable* instantiate_object(BMessage* from, image_id* id) {
         *id = B_ERROR;
     status_t status;
     try {
+        // What the archive's constructor marks as the machine it serves
+        // lasts as long as the construction.
+        const BPrivate::MachineScope scope(nullptr);
         status = Instantiate(from, id, &object);
     } catch (const std::bad_alloc&) {
         status = B_NO_MEMORY;

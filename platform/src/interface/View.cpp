@@ -5,6 +5,7 @@
 
 #include "interface/ViewRegion.h"
 #include "interface/WindowState.h"
+#include "remote/ViewMachine.h"
 #include "text/Font.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 using BPrivate::Canvas;
 using BPrivate::DrawCall;
 using BPrivate::Ink;
+using BPrivate::MachineScope;
 using BPrivate::PixelRect;
 using BPrivate::ViewRegion;
 using BPrivate::WindowAccess;
@@ -89,6 +91,10 @@ BView::BView(BMessage* archive)
     FindColor(archive, "_view_color", &fViewColor);
     FindColor(archive, "_high_color", &fHighColor);
     FindColor(archive, "_low_color", &fLowColor);
+    // The rest of the construction, the class's own part too, serves the
+    // machine the archive names, and so do the children made from it.
+    fMachine = BPrivate::ArchivedMachine(archive);
+    BPrivate::MarkThreadMachine(fMachine);
 
     BMessage childArchive;
     for (int32 i = 0; archive->FindMessage("_views", i, &childArchive) == B_OK; i++) {
@@ -124,6 +130,8 @@ status_t BView::Archive(BMessage* into, bool deep) const {
         status = into->AddInt32("_high_color", PackColor(fHighColor));
     if (status == B_OK)
         status = into->AddInt32("_low_color", PackColor(fLowColor));
+    if (status == B_OK && fMachine != nullptr)
+        status = into->AddString(BPrivate::kHostField, fMachine->field.c_str());
     for (size_t i = 0; deep && status == B_OK && i < fChildren.size(); i++) {
         BMessage childArchive;
         // A child that cannot be archived is left out, as a view that does
@@ -145,6 +153,7 @@ BView::~BView() {
         delete child;
     }
     delete fVisible;
+    delete fMachine;
 }
 
 void BView::AttachedToWindow() {}
@@ -209,6 +218,7 @@ bool BView::IsFocus() const {
 
 // Parent first, then the children in order, as the hooks expect.
 void BView::AttachTo(BWindow* window) {
+    const MachineScope scope(fMachine);
     fWindow = window;
     window->AddHandler(this);
     if (fParent == nullptr)
@@ -219,6 +229,7 @@ void BView::AttachTo(BWindow* window) {
 }
 
 void BView::DetachFromWindow() {
+    const MachineScope scope(fMachine);
     DetachedFromWindow();
     for (size_t i = 0; i < fChildren.size(); i++)
         fChildren[i]->DetachFromWindow();
@@ -271,6 +282,7 @@ void BView::UpdateRegions(const ViewRegion& reach) {
 // then its children. A view with nothing visible is not drawn, though its
 // children may be.
 void BView::DrawTree() {
+    const MachineScope scope(fMachine);
     if (!fVisible->IsEmpty()) {
         if (StartCall(this, DrawCall::kClear)) {
             Canvas& canvas = WindowAccess::State(fWindow).canvas;
@@ -291,10 +303,19 @@ void BView::DrawTree() {
 }
 
 void BView::PulseTree() {
+    const MachineScope scope(fMachine);
     if ((fFlags & B_PULSE_NEEDED) != 0)
         Pulse();
     for (size_t i = 0; i < fChildren.size(); i++)
         fChildren[i]->PulseTree();
+}
+
+const BPrivate::ViewMachine* BView::WatchedMachine() const {
+    for (const BView* view = this; view != nullptr; view = view->fParent) {
+        if (view->fMachine != nullptr)
+            return view->fMachine;
+    }
+    return nullptr;
 }
 
 // Visible regions do not overlap, so at most one view shows the pixel.

@@ -7,6 +7,7 @@
 #include "app/WindowRegistry.h"
 #include "interface/WindowState.h"
 #include "kernel/StartupMemory.h"
+#include "remote/ViewMachine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -131,8 +132,12 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler) {
     case BPrivate::kActivateWindow:
         Activate();
         return;
-    default:
+    default: {
+        // A view's hook serves the machine it watches.
+        const BView* view = dynamic_cast<const BView*>(handler);
+        const BPrivate::MachineScope scope(view != nullptr ? view->WatchedMachine() : nullptr);
         BLooper::DispatchMessage(message, handler);
+    }
     }
 }
 
@@ -335,12 +340,14 @@ bool BWindow::HandleDisplayEvents() {
             if (fFocus != nullptr) {
                 char bytes[5];
                 const int32 length = EncodeUtf8(event.key, bytes);
+                const BPrivate::MachineScope scope(fFocus->WatchedMachine());
                 if (length > 0)
                     fFocus->KeyDown(bytes, length);
             }
             break;
         case DisplayEvent::kMouseDown:
             if (BView* view = fRoot->ViewAt(int32(event.where.x), int32(event.where.y))) {
+                const BPrivate::MachineScope scope(view->WatchedMachine());
                 view->MouseDown(BPoint(event.where.x - float(view->fOriginX),
                                        event.where.y - float(view->fOriginY)));
             }

@@ -31,6 +31,7 @@ void RemoteHost::Answered(bigtime_t sampleTime, NodeMetrics metrics) {
         if (fState == State::kFailing)
             Say(Key(), "answering again");
         fState = State::kAnswering;
+        fEverAnswered = true;
     }
     fChanged.notify_all();
 }
@@ -82,6 +83,12 @@ status_t RemoteHost::WaitForFirstAnswer(std::string* reason) {
         *reason += "; is prometheus-node-exporter running there?";
     fState = State::kFailing;
     return B_TIMED_OUT;
+}
+
+bool RemoteHost::WaitForAnswer(bigtime_t timeout) {
+    std::unique_lock<std::mutex> guard(fLock);
+    return fChanged.wait_for(guard, std::chrono::microseconds(std::max<bigtime_t>(timeout, 0)),
+                             [this] { return fEverAnswered; });
 }
 
 } // namespace BPrivate

@@ -57,6 +57,8 @@ public:
     // which counts as said, with the question whether the exporter runs there
     // when nothing answered.
     status_t WaitForFirstAnswer(std::string* reason);
+    // Waits up to timeout for the host to have answered once; whether it has.
+    bool WaitForAnswer(bigtime_t timeout);
 
 private:
     enum class State { kNoAnswerYet, kAnswering, kFailing };
@@ -67,6 +69,7 @@ private:
     State fState = State::kNoAnswerYet;
     std::string fReason;
     bool fUnreachable = false;
+    bool fEverAnswered = false;
     const bigtime_t fWatchedSince;
     BusyCounters fCounters;
     NodeMetrics fNewest;

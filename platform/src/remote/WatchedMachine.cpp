@@ -3,6 +3,7 @@
 #include <WatchedMachine.h>
 
 #include "remote/NetworkModule.h"
+#include "remote/ViewMachine.h"
 
 #include <cstdlib>
 
@@ -44,6 +45,10 @@ status_t WatchedAddress(const HostAddress** address, std::string* problem) {
 }
 
 status_t CurrentHost(RemoteHost** host) {
+    if (const ViewMachine* machine = ThreadMachine()) {
+        *host = machine->host;
+        return machine->status;
+    }
     static RemoteHost* const sHost = [] {
         const Watched& watched = ReadEnvironment();
         const NetworkModule* module = watched.remote ? LoadNetworkModule() : nullptr;
