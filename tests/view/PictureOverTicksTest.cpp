@@ -200,7 +200,9 @@ TEST_F(PictureOverTicksTest, OnTheReplicantShelfTooTheBarsHoldAndTheVoltagesStay
     BPrivate::Testing::SetCpuTrace(Trace(kCpus));
     std::vector<ShelfEntry> entries(1);
     entries[0].view = new ProbedView(kMonitorFrame);
-    window = new TShelfWindow(::testing::TempDir() + "/clip-shelf", std::move(entries));
+    // No replicant comes back later, so no image is added.
+    static std::vector<image_id> images;
+    window = new TShelfWindow(::testing::TempDir() + "/clip-shelf", std::move(entries), &images);
     // The replicant's frame stands at the shelf's margin, the monitor at its
     // top-left.
     RunTicks(window, BPoint(ShelfLayout::kMargin, ShelfLayout::kMargin), device, kCpus);

@@ -6,24 +6,30 @@
 //   shelf             shows the shelf
 //   shelf --add FILE  adds the replicant archived in FILE (monitor-archive
 //                     writes one of the Sorvane monitor)
+//   shelf --add-node HOST...
+//                     adds a Sorvane monitor watching each host (the shipped
+//                     archive of the monitor, naming the host)
 //   shelf --list      a line per replicant on the shelf: number, class and
 //                     the signature of the application that brings it back
 //   shelf --help      the usage; --version the program's version
 
 #include "ShelfFile.h"
 #include "ShelfLock.h"
+#include "ShelfReplicant.h"
 #include "ShelfWindow.h"
 
 #include <ToolOptions.h>
 
 #include <Application.h>
-#include <Archivable.h>
+#include <ArchivedMachine.h>
 #include <FindDirectory.h>
+#include <OS.h>
 #include <Path.h>
 #include <StatusText.h>
-#include <View.h>
 
-#include <cerrno>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -33,7 +39,13 @@ namespace {
 
 constexpr const char* kSignature = "application/x-vnd.Dravik-Shelf";
 constexpr const char* kShelfFileName = "Shelf_replicants";
-constexpr const char* kUsage = "usage: shelf [--add FILE | --list]\n";
+constexpr const char* kUsage = "usage: shelf [--add FILE | --add-node HOST... | --list]\n";
+// The monitor's archive, shipped beside the program: from its folder.
+constexpr const char* kMonitorArchive = "../share/sorvane/Sorvane.replicant";
+// How long start-up waits for the first answers of the hosts replicants
+// watch, all asked at once; those that have not answered by then come back
+// when they do.
+constexpr bigtime_t kFirstAnswerWait = 1000000;
 
 int Usage() {
     fputs(kUsage, stderr);
@@ -98,75 +110,55 @@ int List() {
     return fflush(stdout) == 0 ? 0 : 1;
 }
 
-int Add(const char* file) {
-    BMessage archive;
-    if (const status_t status = ShelfFile::ReadArchive(file, &archive); status != B_OK)
-        return Fail(file, ShelfFile::Failure(status).c_str());
+// Puts archives at the shelf's end.
+int AddArchives(const std::vector<BMessage>& archives) {
     std::string path;
     ShelfLock lock;
     ShelfFile::Contents contents;
     if (!TakeShelf(&path, &lock, &contents))
         return 1;
-    contents.archives.push_back(archive);
+    contents.archives.insert(contents.archives.end(), archives.begin(), archives.end());
     size_t size = 0;
     if (const status_t status = ShelfFile::Write(path, contents.archives, &size); status != B_OK)
         return Fail(path, ShelfFile::Failure(status, size).c_str());
     return 0;
 }
 
-// Why an archive did not come back, from the status instantiate_object left.
-const char* Reason(const BMessage& archive, status_t status) {
-    type_code type = 0;
-    switch (status) {
-    case B_NAME_NOT_FOUND:
-        return "no image is installed for its signature";
-    case B_MISMATCHED_VALUES:
-        return "the image installed for its signature does not carry it";
-    case B_ENTRY_NOT_FOUND:
-        return "no image at hand has its class";
-    case B_ERROR:
-        return "its class refused the archive";
-    case B_BAD_VALUE:
-        if (archive.GetInfo("add_on", &type) == B_OK && type != B_STRING_TYPE)
-            return "the add-on field is not a string";
-        return "it names no class";
-    default:
-        return status_text(status);
-    }
+int Add(const char* file) {
+    BMessage archive;
+    if (const status_t status = ShelfFile::ReadArchive(file, &archive); status != B_OK)
+        return Fail(file, ShelfFile::Failure(status).c_str());
+    return AddArchives({archive});
 }
 
-// Brings one archive back through the registry of installed images. An
-// archive that does not come back is said so on a line of its own; it stays
-// on the shelf for a later start when its image is what failed (installing
-// the image brings it back), and is dropped when the archive itself is at
-// fault. False when it is dropped.
-bool Reconstitute(const std::string& path, size_t number, ShelfEntry* entry,
-                  std::vector<image_id>* images) {
-    BMessage archive(entry->archive);
-    image_id image = -1;
-    errno = 0;
-    BArchivable* object = instantiate_object(&archive, &image);
-    BView* view = dynamic_cast<BView*>(object);
-    const status_t status = object == nullptr ? status_t(errno) : B_OK;
-    if (object != nullptr && view == nullptr)
-        delete object;
-    if (image >= 0) {
-        if (view != nullptr)
-            images->push_back(image);
-        else
-            unload_add_on(image);
+// The monitor's shipped archive, from the folder this program runs from.
+std::string MonitorArchivePath() {
+    std::string self(4096, '\0');
+    const ssize_t length = readlink("/proc/self/exe", self.data(), self.size());
+    if (length <= 0 || size_t(length) >= self.size())
+        return kMonitorArchive + 3;
+    self.resize(size_t(length));
+    return self.substr(0, self.rfind('/') + 1) + kMonitorArchive;
+}
+
+// A monitor for each host, whether or not it answers now: every address is
+// checked before the shelf changes.
+int AddNodes(int count, char** hosts) {
+    const std::string file = MonitorArchivePath();
+    BMessage monitor;
+    if (const status_t status = ShelfFile::ReadArchive(file.c_str(), &monitor); status != B_OK)
+        return Fail(file, ShelfFile::Failure(status).c_str());
+    std::vector<BMessage> archives;
+    for (int i = 0; i < count; i++) {
+        BMessage archive(monitor);
+        std::string problem;
+        if (archive_machine(&archive, hosts[i], &problem) != B_OK) {
+            fprintf(stderr, "shelf: %s\n", problem.c_str());
+            return 2;
+        }
+        archives.push_back(archive);
     }
-    if (view != nullptr) {
-        entry->view = view;
-        return true;
-    }
-    const bool kept = object == nullptr && status != B_ERROR && status != B_BAD_VALUE;
-    fprintf(stderr, "shelf: %s: replicant %zu (%s from %s) left out: %s; %s\n", path.c_str(),
-            number, ShelfFile::ClassOf(entry->archive).c_str(),
-            ShelfFile::SignatureOf(entry->archive).c_str(),
-            object != nullptr ? "it is not a view" : Reason(entry->archive, status),
-            kept ? "kept for a later start" : "dropped");
-    return kept;
+    return AddArchives(archives);
 }
 
 int Run() {
@@ -177,20 +169,41 @@ int Run() {
         return 1;
 
     BApplication app(kSignature);
-    // The replicants come back here, in the main thread and under no
-    // window's lock: a view's construction may show an alert and wait for
-    // it (the monitor does when its sensor is in use), and then asks the
-    // application to quit, which the loop below does once it runs.
+    // Every host a replicant watches is asked from now on, all at once.
     std::vector<ShelfEntry> entries;
-    std::vector<image_id> images;
     for (size_t i = 0; i < contents.archives.size(); i++) {
         ShelfEntry entry;
         entry.archive = contents.archives[i];
-        if (Reconstitute(path, i + 1, &entry, &images))
-            entries.push_back(entry);
+        std::string problem;
+        if (archived_machine_key(&entry.archive, &entry.key, &problem) != B_OK) {
+            SayDropped(path, i + 1, entry.archive, "its host field names no host: " + problem);
+            continue;
+        }
+        entry.waiting = wait_for_archived_machine(&entry.archive, 0) != B_OK;
+        entries.push_back(entry);
+    }
+    const bigtime_t deadline = system_time() + kFirstAnswerWait;
+    for (ShelfEntry& entry : entries) {
+        if (entry.waiting) {
+            const bigtime_t left = std::max<bigtime_t>(deadline - system_time(), 0);
+            entry.waiting = wait_for_archived_machine(&entry.archive, left) != B_OK;
+        }
+    }
+    // The replicants whose machines have answered come back here, in the
+    // main thread and under no window's lock: a view's construction may
+    // show an alert and wait for it (the monitor does when its sensor is in
+    // use), and then asks the application to quit, which the loop below does
+    // once it runs. The others come back in a thread of the window's.
+    std::vector<image_id> images;
+    size_t number = 0;
+    for (size_t i = 0; i < entries.size(); number++) {
+        if (entries[i].waiting || Reconstitute(path, number + 1, &entries[i], &images))
+            i++;
+        else
+            entries.erase(entries.begin() + std::ptrdiff_t(i));
     }
 
-    TShelfWindow* window = new TShelfWindow(path, std::move(entries));
+    TShelfWindow* window = new TShelfWindow(path, std::move(entries), &images);
     window->Show();
     app.Run();
     // Every window, and with them every view of an image, is gone by now.
@@ -210,5 +223,7 @@ int main(int argc, char** argv) {
         return List();
     if (argc == 3 && strcmp(argv[1], "--add") == 0)
         return Add(argv[2]);
+    if (argc >= 3 && strcmp(argv[1], "--add-node") == 0)
+        return AddNodes(argc - 2, argv + 2);
     return Usage();
 }

@@ -95,13 +95,13 @@ TEST_F(ShelfCommandsTest, AddIsRefusedWhileAnotherShelfHoldsTheFile) {
 }
 
 TEST_F(ShelfCommandsTest, BadArgumentsGiveTheUsage) {
-    const std::vector<std::string> cases[] = {
-        {"--add"}, {"--list", "extra"}, {"--remove", "1"}, {"FILE"}, {"--add", "a", "b"}};
+    const std::vector<std::string> cases[] = {{"--add"}, {"--list", "extra"}, {"--remove", "1"},
+                                              {"FILE"},  {"--add", "a", "b"}, {"--add-node"}};
     for (const std::vector<std::string>& arguments : cases) {
         SCOPED_TRACE(arguments[0] + " with " + std::to_string(arguments.size()) + " arguments");
         const Result run = Shelf(arguments);
         EXPECT_EQ(run.status, 2);
-        EXPECT_EQ(run.err, "usage: shelf [--add FILE | --list]\n");
+        EXPECT_EQ(run.err, "usage: shelf [--add FILE | --add-node HOST... | --list]\n");
     }
 }
 

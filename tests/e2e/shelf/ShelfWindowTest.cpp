@@ -180,9 +180,10 @@ BMessage PlainArchive(BRect frame) {
 // More replicants than the largest window holds: the shelf shows those that
 // fit, says how many do not, and keeps every one of them.
 TEST_F(ShelfWindowTest, ReplicantsThatDoNotFitStayOnTheShelfUnseenAndItSaysSo) {
-    // Views 1000 pixels tall: 15 fit in a window of 16384 rows.
-    const BMessage tall = PlainArchive(BRect(0, 0, kMonitorWidth - 1, 999));
-    constexpr int kCount = 17;
+    // Views 2000 pixels tall, in four columns on a screen 1024 wide: eight
+    // rows fit in a window of 16384 rows.
+    const BMessage tall = PlainArchive(BRect(0, 0, kMonitorWidth - 1, 1999));
+    constexpr int kCount = 34;
     std::string file = ShelfHeader();
     for (int i = 0; i < kCount; i++)
         file += Record(Flattened(tall));
@@ -194,7 +195,8 @@ TEST_F(ShelfWindowTest, ReplicantsThatDoNotFitStayOnTheShelfUnseenAndItSaysSo) {
     int width = 0, height = 0;
     ASSERT_TRUE(x->Size(window, &width, &height));
     EXPECT_EQ(height, int(ShelfLayout::kMargin) +
-                          15 * (1000 + int(ShelfLayout::kMenuHeight + ShelfLayout::kMargin)));
+                          8 * (2000 + int(ShelfLayout::kMenuHeight + ShelfLayout::kMargin)));
+    EXPECT_EQ(width, int(ShelfLayout::kMargin) + 4 * (kMonitorWidth + int(ShelfLayout::kMargin)));
     // The first replicant shows in its colour.
     EXPECT_TRUE(E2e::WaitUntil(
         [&] {
@@ -205,7 +207,7 @@ TEST_F(ShelfWindowTest, ReplicantsThatDoNotFitStayOnTheShelfUnseenAndItSaysSo) {
     E2e::SendDeleteWindow(x->Connection(), window);
     EXPECT_EQ(shelf->Wait(kWait), 0);
     EXPECT_EQ(shelf->Stderr(), "shelf: " + ShelfPath(home) +
-                                   ": 2 of the 17 replicants do not fit on the shelf; they stay "
+                                   ": 2 of the 34 replicants do not fit on the shelf; they stay "
                                    "on it unseen\n");
     EXPECT_EQ(Listed().size(), size_t(kCount)) << "the replicants not shown were dropped";
 }
