@@ -14,9 +14,11 @@ class BMessage;
 // watches, and is byte for byte what it was before hosts could be named.
 
 // Names the host at address ("nas", "nas:9100", "[fd00::2]:9100",
-// "https://nas:9100/metrics") in the archive, in place of any it named. A
-// user name or password in the address is left out: an archive is stored.
-// B_BAD_VALUE with *problem when address names no host.
+// "https://nas:9100/metrics") in the archive, in place of any it named; with
+// SORVANE_PROMETHEUS naming a server, address is the value of the host's
+// instance label there, kept as it is. A user name or password in the
+// address is left out: an archive is stored. B_BAD_VALUE with *problem when
+// address names no host.
 status_t archive_machine(BMessage* archive, const char* address, std::string* problem);
 
 // The key of the host the archive names ("nas:9100"), empty when it names

@@ -2,6 +2,7 @@
 
 #include <PrintableText.h>
 
+#include "remote/QueryReply.h"
 #include "storage/Syscall.h"
 
 #include <curl/curl.h>
@@ -25,8 +26,30 @@ CURLM* Multi(void* multi) {
     return static_cast<CURLM*>(multi);
 }
 
-std::string RequestUrl(const std::string& url) {
-    return url + (url.find('?') == std::string::npos ? "?" : "&") + kCollectors;
+// Every byte but the unreserved ones as %XX, as a query parameter's value.
+std::string QueryParameter(std::string_view value) {
+    std::string encoded;
+    for (char c : value) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+            c == '-' || c == '.' || c == '_' || c == '~') {
+            encoded += c;
+        } else {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            const auto byte = static_cast<unsigned char>(c);
+            encoded += '%';
+            encoded += kHex[byte >> 4];
+            encoded += kHex[byte & 0xf];
+        }
+    }
+    return encoded;
+}
+
+// A host's node_exporter is asked for its two collectors, a server for the
+// host's series by their instance label.
+std::string RequestUrl(const HostAddress& address) {
+    if (!address.instance.empty())
+        return address.url + "/api/v1/query?query=" + QueryParameter(HostQuery(address.instance));
+    return address.url + (address.url.find('?') == std::string::npos ? "?" : "&") + kCollectors;
 }
 
 } // namespace
@@ -40,6 +63,10 @@ struct NetworkThread::Transfer {
     bool tooLong = false;
     bigtime_t started = 0;
     bigtime_t due = 0;
+    // A server's clock less ours, from its quickest answer so far, so that
+    // the same sample always has the same time here.
+    bigtime_t serverAhead = 0;
+    bool clockKnown = false;
     char error[CURL_ERROR_SIZE] = {};
 
     ~Transfer() {
@@ -141,7 +168,7 @@ RemoteHost* NetworkThread::Watch(const HostAddress& address) {
     std::lock_guard<std::mutex> guard(fLock);
     auto transfer = std::make_unique<Transfer>();
     transfer->host = std::make_unique<RemoteHost>(address);
-    transfer->url = RequestUrl(address.url);
+    transfer->url = RequestUrl(address);
     RemoteHost* host = transfer->host.get();
     fHosts.push_back(host);
     fNew.push_back(std::move(transfer));
@@ -236,8 +263,26 @@ void NetworkThread::Finish(Transfer& transfer, int code) {
         transfer.host->Failed("HTTP status " + std::to_string(status));
         return;
     }
-    NodeMetrics metrics;
+    // The host read its processor times about when its first byte came.
+    curl_off_t firstByte = 0;
+    curl_easy_getinfo(transfer.easy, CURLINFO_STARTTRANSFER_TIME_T, &firstByte);
+    const bigtime_t answered = transfer.started + bigtime_t(firstByte);
     std::string problem;
+    if (!transfer.host->Address().instance.empty()) {
+        QueryReply reply;
+        if (ParseQueryReply(transfer.body, &reply, &problem) != B_OK) {
+            transfer.host->Failed(problem);
+            return;
+        }
+        const bigtime_t ahead = bigtime_t(reply.evaluated * 1e6) - answered;
+        if (!transfer.clockKnown || ahead > transfer.serverAhead)
+            transfer.serverAhead = ahead;
+        transfer.clockKnown = true;
+        transfer.host->Answered(bigtime_t(reply.sampled * 1e6) - transfer.serverAhead,
+                                std::move(reply.metrics));
+        return;
+    }
+    NodeMetrics metrics;
     if (ParseNodeMetrics(transfer.body, &metrics, &problem) != B_OK) {
         transfer.host->Failed("the reply is not in the metrics text format (" + problem + ")");
         return;
@@ -246,10 +291,7 @@ void NetworkThread::Finish(Transfer& transfer, int code) {
         transfer.host->Failed("the reply holds no node_cpu_seconds_total series");
         return;
     }
-    // The host read its processor times about when its first byte came.
-    curl_off_t firstByte = 0;
-    curl_easy_getinfo(transfer.easy, CURLINFO_STARTTRANSFER_TIME_T, &firstByte);
-    transfer.host->Answered(transfer.started + bigtime_t(firstByte), std::move(metrics));
+    transfer.host->Answered(answered, std::move(metrics));
 }
 
 int NetworkThread::PollTimeout(bigtime_t now) const {

@@ -16,7 +16,7 @@ status_t ArchivedAddress(const BMessage* archive, BPrivate::HostAddress* address
         return B_BAD_VALUE;
     if (archive->FindString(BPrivate::kHostField, &field) != B_OK)
         return B_NAME_NOT_FOUND;
-    return BPrivate::ParseHostAddress(field, address, problem);
+    return BPrivate::MachineAddress(field, address, problem);
 }
 
 } // namespace

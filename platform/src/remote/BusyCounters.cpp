@@ -5,8 +5,9 @@
 
 namespace BPrivate {
 
-BusyCounters::BusyCounters()
-    : fValue(new double[B_MAX_CPU_COUNT]()), fRate(new double[B_MAX_CPU_COUNT]()) {
+BusyCounters::BusyCounters(bool followScrapes)
+    : fValue(new double[B_MAX_CPU_COUNT]()), fRate(new double[B_MAX_CPU_COUNT]()),
+      fFollowScrapes(followScrapes) {
     fNewest.busy.reset(new double[B_MAX_CPU_COUNT]());
     fPrevious.busy.reset(new double[B_MAX_CPU_COUNT]());
 }
@@ -21,10 +22,14 @@ void BusyCounters::AddSample(bigtime_t time, const double* busySeconds, int32 co
     fNewest.present = true;
     std::copy(busySeconds, busySeconds + count, fNewest.busy.get());
     fNewSample = true;
+    if (fFollowScrapes && fPrevious.present) {
+        fStaleAfter =
+            std::clamp((fNewest.time - fPrevious.time) * 5 / 2, kStaleAfter, kMaxScrapeStale);
+    }
 }
 
 bool BusyCounters::Fresh(bigtime_t now) const {
-    return fNewest.present && now - fNewest.time <= kStaleAfter;
+    return fNewest.present && now - fNewest.time <= fStaleAfter;
 }
 
 bigtime_t BusyCounters::RunsUntil(bigtime_t now) const {
@@ -44,7 +49,7 @@ void BusyCounters::Advance(bigtime_t now) {
 }
 
 void BusyCounters::TakeRates() {
-    const bool paired = fPrevious.present && fNewest.time - fPrevious.time <= kStaleAfter;
+    const bool paired = fPrevious.present && fNewest.time - fPrevious.time <= fStaleAfter;
     const double span = double(fNewest.time - fPrevious.time);
     for (int32 i = 0; i < B_MAX_CPU_COUNT; i++) {
         double rate = 0;
@@ -54,7 +59,7 @@ void BusyCounters::TakeRates() {
         // second rather than a negative one.
         fRate[i] = std::clamp(rate, 0.0, 1.0);
     }
-    fRatesEnd = fNewest.time + kStaleAfter;
+    fRatesEnd = fNewest.time + fStaleAfter;
 }
 
 void BusyCounters::Read(bigtime_t now, system_info* info) {

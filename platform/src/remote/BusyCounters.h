@@ -17,12 +17,17 @@ namespace BPrivate {
 // that, the counters stand still: the bars show no load. That is two missed requests: one missed,
 // with the next answer up to half a second slow, still reads on.
 //
+// Samples a Prometheus server took (followScrapes) come once per scrape
+// interval: they grow stale only after two and a half of the intervals
+// between them, within kMaxScrapeStale.
+//
 // Not locked: the owner serialises the calls. Reading allocates nothing.
 class BusyCounters {
 public:
     static constexpr bigtime_t kStaleAfter = 2500000;
+    static constexpr bigtime_t kMaxScrapeStale = 150000000;
 
-    BusyCounters();
+    explicit BusyCounters(bool followScrapes = false);
 
     // A sample of the host's busy seconds by processor, taken at time (local
     // microseconds). One no newer than the newest so far is ignored.
@@ -59,6 +64,9 @@ private:
     bigtime_t fAnchor = 0;
     // When the sample the rates came from grows stale.
     bigtime_t fRatesEnd = 0;
+    const bool fFollowScrapes;
+    // How old the newest sample may grow, and how far apart two may lie.
+    bigtime_t fStaleAfter = kStaleAfter;
 };
 
 } // namespace BPrivate

@@ -9,8 +9,11 @@ namespace BPrivate {
 
 namespace {
 
+// Where a node_exporter and a Prometheus server answer when an address does
+// not say.
 constexpr char kDefaultPort[] = "9100";
 constexpr char kDefaultPath[] = "/metrics";
+constexpr char kServerPort[] = "9090";
 // A DNS name's limits.
 constexpr size_t kMaxHostLength = 253;
 constexpr size_t kMaxLabelLength = 63;
@@ -124,8 +127,8 @@ bool ParsePort(std::string_view port, std::string* digits, std::string* problem)
 }
 
 // "HOST", "HOST:PORT", "[IPV6]" or "[IPV6]:PORT" into the key's host and port.
-bool ParseHostPort(std::string_view text, std::string* host, std::string* port,
-                   std::string* problem) {
+bool ParseHostPort(std::string_view text, const char* defaultPort, std::string* host,
+                   std::string* port, std::string* problem) {
     std::string_view portText;
     bool hasPort = false;
     if (!text.empty() && text[0] == '[') {
@@ -160,7 +163,7 @@ bool ParseHostPort(std::string_view text, std::string* host, std::string* port,
         }
     }
     if (!hasPort) {
-        *port = kDefaultPort;
+        *port = defaultPort;
         return true;
     }
     return ParsePort(portText, port, problem);
@@ -184,9 +187,8 @@ bool CheckPath(std::string_view path, std::string* problem) {
     return true;
 }
 
-} // namespace
-
-status_t ParseHostAddress(std::string_view text, HostAddress* address, std::string* problem) {
+status_t ParseAddress(std::string_view text, const char* defaultPort, const char* defaultPath,
+                      HostAddress* address, std::string* problem) {
     HostAddress parsed;
     std::string scheme = "http";
     std::string_view authority = text;
@@ -226,13 +228,33 @@ status_t ParseHostAddress(std::string_view text, HostAddress* address, std::stri
         return B_BAD_VALUE;
     }
     std::string host, port;
-    if (!ParseHostPort(authority, &host, &port, problem))
+    if (!ParseHostPort(authority, defaultPort, &host, &port, problem))
         return B_BAD_VALUE;
     const std::string hostPort = host + ":" + port;
     parsed.key = scheme == "https" ? "https://" + hostPort : hostPort;
     parsed.url =
-        scheme + "://" + hostPort + (path.empty() ? std::string(kDefaultPath) : std::string(path));
+        scheme + "://" + hostPort + (path.empty() ? std::string(defaultPath) : std::string(path));
     *address = std::move(parsed);
+    return B_OK;
+}
+
+} // namespace
+
+status_t ParseHostAddress(std::string_view text, HostAddress* address, std::string* problem) {
+    return ParseAddress(text, kDefaultPort, kDefaultPath, address, problem);
+}
+
+status_t ParseServerAddress(std::string_view text, HostAddress* address, std::string* problem) {
+    if (const status_t status = ParseAddress(text, kServerPort, "", address, problem);
+        status != B_OK)
+        return status;
+    // The query API's path is added to the server's own.
+    while (!address->url.empty() && address->url.back() == '/')
+        address->url.pop_back();
+    if (address->url.find('?') != std::string::npos) {
+        *problem = "a server's address has no query part";
+        return B_BAD_VALUE;
+    }
     return B_OK;
 }
 

@@ -10,14 +10,8 @@ namespace BPrivate {
 
 namespace {
 
-// More labels than any series of node_exporter's carries.
-constexpr size_t kMaxLabels = 32;
-
-struct Label {
-    std::string_view name;
-    std::string value;
-    bool tooLong;
-};
+constexpr size_t kMaxLabels = kMaxSeriesLabels;
+using Label = SeriesLabel;
 
 bool IsNameStart(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
@@ -136,8 +130,7 @@ bool ParseTimestamp(std::string_view token) {
     return true;
 }
 
-const Label* FindLabel(const std::array<Label, kMaxLabels>& labels, size_t count,
-                       std::string_view name) {
+const Label* FindLabel(const Label* labels, size_t count, std::string_view name) {
     for (size_t i = 0; i < count; i++) {
         if (labels[i].name == name)
             return labels[i].tooLong ? nullptr : &labels[i];
@@ -188,8 +181,10 @@ size_t HwmonEntries(const NodeMetrics& metrics) {
     return metrics.readings.size() + metrics.chipNames.size() + metrics.labels.size();
 }
 
-void AddSeries(NodeMetrics* metrics, std::string_view name,
-               const std::array<Label, kMaxLabels>& labels, size_t count, double value) {
+} // namespace
+
+void AddNodeSeries(NodeMetrics* metrics, std::string_view name, const SeriesLabel* labels,
+                   size_t count, double value) {
     if (name == "node_cpu_seconds_total") {
         AddCpuSeconds(metrics, FindLabel(labels, count, "cpu"), FindLabel(labels, count, "mode"),
                       value);
@@ -215,6 +210,8 @@ void AddSeries(NodeMetrics* metrics, std::string_view name,
             metrics->labels.push_back({chip->value, sensor->value, label->value});
     }
 }
+
+namespace {
 
 // One sample line; on failure, what is wrong with it.
 const char* ParseSample(std::string_view line, NodeMetrics* metrics,
@@ -261,7 +258,7 @@ const char* ParseSample(std::string_view line, NodeMetrics* metrics,
         if (!reader.AtEnd())
             return "a series has more than a value and a time stamp";
     }
-    AddSeries(metrics, name, labels, count, value);
+    AddNodeSeries(metrics, name, labels.data(), count, value);
     return nullptr;
 }
 

@@ -52,6 +52,21 @@ constexpr size_t kMaxMetricsReply = 4 * 1024 * 1024;
 constexpr size_t kMaxLabelValue = 128;
 constexpr size_t kMaxHwmonSeries = 4096;
 
+// One label of a series as a reply gives it; tooLong when its value was
+// longer than kMaxLabelValue (the value is then not kept).
+struct SeriesLabel {
+    std::string_view name;
+    std::string value;
+    bool tooLong;
+};
+// More labels than any series of node_exporter's carries.
+constexpr size_t kMaxSeriesLabels = 32;
+
+// Adds one sample of the series name with count labels, if it is one the
+// monitor shows, as every reply's parser does.
+void AddNodeSeries(NodeMetrics* metrics, std::string_view name, const SeriesLabel* labels,
+                   size_t count, double value);
+
 // Reads the series of text that matter to the monitor; every other series is
 // checked for form and left out. B_BAD_DATA, with *problem naming the line
 // and what is wrong with it, when a line is not in the text format.

@@ -19,7 +19,8 @@ void Say(const char* key, const std::string& what) {
 } // namespace
 
 RemoteHost::RemoteHost(HostAddress address)
-    : fAddress(std::move(address)), fWatchedSince(Syscall::MonotonicTime()) {}
+    : fAddress(std::move(address)), fWatchedSince(Syscall::MonotonicTime()),
+      fCounters(!fAddress.instance.empty()) {}
 
 void RemoteHost::Answered(bigtime_t sampleTime, NodeMetrics metrics) {
     {
@@ -79,8 +80,10 @@ status_t RemoteHost::WaitForFirstAnswer(std::string* reason) {
     if (fState == State::kAnswering)
         return B_OK;
     *reason = fReason.empty() ? "no answer" : fReason;
-    if (fReason.empty() || fUnreachable)
+    if ((fReason.empty() || fUnreachable) && fAddress.instance.empty())
         *reason += "; is prometheus-node-exporter running there?";
+    else if (fReason.empty() || fUnreachable)
+        *reason += "; is the Prometheus server running at SORVANE_PROMETHEUS?";
     fState = State::kFailing;
     return B_TIMED_OUT;
 }

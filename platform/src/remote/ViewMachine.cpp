@@ -1,10 +1,13 @@
 #include "remote/ViewMachine.h"
 
 #include <Message.h>
+#include <PrintableText.h>
 
 #include "remote/HostAddress.h"
 #include "remote/NetworkModule.h"
+#include "remote/NodeMetrics.h"
 
+#include <cstdlib>
 #include <new>
 
 namespace BPrivate {
@@ -14,6 +17,29 @@ namespace {
 thread_local const ViewMachine* tMachine = nullptr;
 
 } // namespace
+
+status_t MachineAddress(std::string_view name, HostAddress* address, std::string* problem) {
+    const char* server = getenv("SORVANE_PROMETHEUS");
+    if (server == nullptr || server[0] == '\0')
+        return ParseHostAddress(name, address, problem);
+    HostAddress served;
+    if (ParseServerAddress(server, &served, problem) != B_OK) {
+        *problem = "the server SORVANE_PROMETHEUS names: " + *problem;
+        return B_BAD_VALUE;
+    }
+    if (name.empty() || name.size() > kMaxLabelValue) {
+        *problem = "an instance label holds 1 to " + std::to_string(kMaxLabelValue) + " bytes";
+        return B_BAD_VALUE;
+    }
+    served.instance = name;
+    served.key = printable_text(name);
+    *address = std::move(served);
+    return B_OK;
+}
+
+std::string HostField(const HostAddress& address) {
+    return address.instance.empty() ? address.url : address.instance;
+}
 
 ViewMachine* ArchivedMachine(const BMessage* archive) {
     const char* field = nullptr;
@@ -25,7 +51,7 @@ ViewMachine* ArchivedMachine(const BMessage* archive) {
     machine->field = field;
     HostAddress address;
     std::string problem;
-    machine->status = ParseHostAddress(field, &address, &problem);
+    machine->status = MachineAddress(field, &address, &problem);
     if (machine->status == B_OK) {
         machine->host = WatchHost(address);
         if (machine->host == nullptr)

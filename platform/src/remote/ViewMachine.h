@@ -5,12 +5,25 @@
 
 #include <string>
 
+#include <string_view>
+
 class BMessage;
 
 namespace BPrivate {
 
 class RemoteHost;
 struct HostAddress;
+
+// The machine a name names, as SORVANE_NODE or an archive's host field holds
+// it: a node_exporter's address, or, with SORVANE_PROMETHEUS naming a
+// server, the instance label of the host's series there (its key is that
+// value, control bytes escaped). B_BAD_VALUE with *problem when it names
+// none.
+status_t MachineAddress(std::string_view name, HostAddress* address, std::string* problem);
+
+// What an archive's host field keeps of an address: never a user name or
+// password.
+std::string HostField(const HostAddress& address);
 
 // The archive field in which a view keeps the host it watches: the address
 // without its user name or password. A view without it watches the machine

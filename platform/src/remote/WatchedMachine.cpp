@@ -25,7 +25,7 @@ const Watched& ReadEnvironment() {
         const char* node = getenv("SORVANE_NODE");
         if (node == nullptr || node[0] == '\0')
             return result;
-        result.status = ParseHostAddress(node, &result.address, &result.problem);
+        result.status = MachineAddress(node, &result.address, &result.problem);
         result.remote = result.status == B_OK;
         if (result.remote)
             result.fileKey = FileNameKey(result.address.key);

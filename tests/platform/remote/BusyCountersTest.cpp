@@ -46,7 +46,15 @@ struct Case {
     const char* what;
     std::vector<Sample> samples;
     std::vector<Span> spans;
+    bool followScrapes = false; // a server's samples, once per scrape interval
 };
+
+std::vector<Sample> ScrapedFrom(double first, double last, double interval) {
+    std::vector<Sample> samples;
+    for (double t = first; t <= last + 1e-9; t += interval)
+        samples.push_back(Steady(t, 0.5));
+    return samples;
+}
 
 std::vector<Sample> Join(std::vector<Sample> a, const std::vector<Sample>& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -78,6 +86,16 @@ const std::vector<Case>& Cases() {
         {"the load changes",
          Join(SteadyFrom(1, 5), {{6, 6.1, 3.5, 1.25}, {7, 7.1, 4.5, 1.25}, {8, 8.1, 5.5, 1.25}}),
          {{2.2, 6.2, 0.5, 0.25}, {6.2, 8, 1.0, 0}}},
+        {"a server that scrapes every second", SteadyFrom(1, 12), {{2.2, 12, 0.5, 0.25}}, true},
+        // Smooth from the second scrape on, and on between scrapes.
+        {"a server that scrapes every 15 s",
+         ScrapedFrom(1, 61, 15),
+         {{0, 16.4, 0, 0}, {16.6, 65, 0.5, 0.25}},
+         true},
+        {"a server whose scrapes stop",
+         Join(ScrapedFrom(1, 31, 15), {Steady(120, 0)}),
+         {{16.6, 68.4, 0.5, 0.25}, {68.6, 120, 0, 0}},
+         true},
     };
     return kCases;
 }
@@ -85,7 +103,7 @@ const std::vector<Case>& Cases() {
 TEST(BusyCounters, TicksReadTheLoadOfTheLastSecondWhateverOrderSamplesCameIn) {
     for (const Case& c : Cases()) {
         SCOPED_TRACE(c.what);
-        auto counters = std::make_unique<BusyCounters>();
+        auto counters = std::make_unique<BusyCounters>(c.followScrapes);
         auto info = std::make_unique<system_info>();
         size_t next = 0;
         bigtime_t previous[2] = {0, 0};

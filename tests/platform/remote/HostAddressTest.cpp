@@ -112,4 +112,33 @@ TEST(HostAddress, AKeyInAFileNameKeepsOnlyItsPlainBytes) {
     EXPECT_EQ(BPrivate::FileNameKey("a%/..\n"), "a%25%2F..%0A");
 }
 
+// A Prometheus server's address: port 9090 when none is given, its own path
+// kept without a closing '/', for the query API's path to follow.
+TEST(HostAddress, AServersAddressTakesItsOwnPortAndPath) {
+    struct Case {
+        const char* text;
+        const char* url;
+    };
+    const Case cases[] = {
+        {"http://prometheus", "http://prometheus:9090"},
+        {"http://Prometheus:80/", "http://prometheus:80"},
+        {"https://user:secret@prom.example/monitoring/", "https://prom.example:9090/monitoring"},
+        {"[::1]", "http://[::1]:9090"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        HostAddress address;
+        std::string problem;
+        ASSERT_EQ(BPrivate::ParseServerAddress(c.text, &address, &problem), B_OK) << problem;
+        EXPECT_EQ(address.url, c.url);
+    }
+    for (const char* text : {"ftp://prometheus", "http://prometheus/?a=1", "http://p:99999"}) {
+        SCOPED_TRACE(text);
+        HostAddress address;
+        std::string problem;
+        EXPECT_EQ(BPrivate::ParseServerAddress(text, &address, &problem), B_BAD_VALUE);
+        EXPECT_FALSE(problem.empty());
+    }
+}
+
 } // namespace

@@ -17,18 +17,12 @@ bool Bounded(const std::string& text) {
 
 } // namespace
 
-std::string CheckMetrics(const uint8_t* data, size_t size) {
-    NodeMetrics metrics;
-    std::string problem;
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
-    if (BPrivate::ParseNodeMetrics(text, &metrics, &problem) != B_OK) {
-        if (problem.rfind("line ", 0) != 0)
-            return "a refusal that names no line: " + problem;
-        if (!metrics.busySeconds.empty() || !metrics.readings.empty() ||
-            !metrics.chipNames.empty() || !metrics.labels.empty())
-            return "a refusal that keeps series";
-        return std::string();
-    }
+bool MetricsEmpty(const NodeMetrics& metrics) {
+    return metrics.busySeconds.empty() && metrics.readings.empty() && metrics.chipNames.empty() &&
+           metrics.labels.empty();
+}
+
+std::string CheckMetricsBounds(const NodeMetrics& metrics) {
     if (metrics.busySeconds.size() > B_MAX_CPU_COUNT)
         return "more processors than a machine can have";
     for (double busy : metrics.busySeconds) {
@@ -51,4 +45,18 @@ std::string CheckMetrics(const uint8_t* data, size_t size) {
             return "a label past its bounds";
     }
     return std::string();
+}
+
+std::string CheckMetrics(const uint8_t* data, size_t size) {
+    NodeMetrics metrics;
+    std::string problem;
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    if (BPrivate::ParseNodeMetrics(text, &metrics, &problem) != B_OK) {
+        if (problem.rfind("line ", 0) != 0)
+            return "a refusal that names no line: " + problem;
+        if (!MetricsEmpty(metrics))
+            return "a refusal that keeps series";
+        return std::string();
+    }
+    return CheckMetricsBounds(metrics);
 }
