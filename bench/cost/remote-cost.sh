@@ -69,38 +69,7 @@ EXTRA_PIDS+=("$!")
 for i in $(seq 1 50); do [ -s "$STAT" ] && break; sleep 0.1; done
 [ -s "$STAT" ] || { log "fake-proc-stat wrote nothing"; exit 1; }
 
-# A port nothing listens on now.
-free_port() {
-    python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
-
-# The fake machine's node_exporter; NODE_PID is its host, EXPORTER_PID the
-# exporter itself. Its input is a FIFO this script keeps open, as the host
-# ends its program at the end of its input.
-NODE_PID="" EXPORTER_PID="" NODE_KEY=""
-start_node() {
-    local port i
-    port=$(free_port)
-    NODE_KEY=127.0.0.1:$port
-    rm -f "$WORK/node-in"
-    mkfifo "$WORK/node-in"
-    exec 5<>"$WORK/node-in"
-    "$BIN/fake-chip-host" --machine "$MACHINE" --proc-stat "$STAT" "$EXPORTER" \
-        --web.listen-address="$NODE_KEY" <&5 >"$WORK/node.log" 2>&1 &
-    NODE_PID=$!
-    EXTRA_PIDS+=("$NODE_PID")
-    for i in $(seq 1 100); do
-        curl -s -o /dev/null "http://$NODE_KEY/metrics" && break
-        sleep 0.1
-    done
-    EXPORTER_PID=$(cut -d' ' -f1 "/proc/$NODE_PID/task/$NODE_PID/children" 2>/dev/null)
-    [ -n "$EXPORTER_PID" ] || { log "node_exporter did not start:"; cat "$WORK/node.log" >&2; exit 1; }
-}
-stop_node() {
-    stop_pid "$NODE_PID"
-    exec 5>&-
-    NODE_PID="" EXPORTER_PID=""
-}
+. "$HERE/fake-node.sh"
 
 # The request both the monitor and curl make.
 URL() { echo "http://$NODE_KEY/metrics?collect%5B%5D=cpu&collect%5B%5D=hwmon"; }
@@ -142,7 +111,7 @@ measure() {
     printf '%s\t%s\t%s\t%s\n' "$label" "$round" "$(per_minute $((c1 - c0)) $wall)" \
         "$(per_minute $((e1 - e0)) $wall)" >>"$RESULTS"
     stop_run
-    stop_node
+    stop_nodes
 }
 
 LOAD_START=$(cut -d' ' -f1-3 /proc/loadavg)

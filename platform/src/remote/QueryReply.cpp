@@ -25,13 +25,14 @@ struct Json {
     enum class Type { kNull, kBool, kNumber, kString, kArray, kObject };
     Type type = Type::kNull;
     std::string text; // a string's bytes; a number's or a literal's text
-    std::vector<std::pair<std::string, Json>> members;
+    // An array's values; an object's, each under the name of the same place.
     std::vector<Json> items;
+    std::vector<std::string> names;
 
     const Json* Member(std::string_view name) const {
-        for (const auto& member : members) {
-            if (member.first == name)
-                return &member.second;
+        for (size_t i = 0; i < names.size(); i++) {
+            if (names[i] == name)
+                return &items[i];
         }
         return nullptr;
     }
@@ -114,14 +115,14 @@ private:
             return true;
         do {
             SkipBlanks();
-            std::pair<std::string, Json> member;
             if (fAt == fText.size() || fText[fAt] != '"')
                 return Fail("an object's member has no quoted name");
-            if (!String(&member.first) || !Take(':'))
+            value->names.emplace_back();
+            if (!String(&value->names.back()) || !Take(':'))
                 return Fail("an object's member has no ':'");
-            if (!Value(&member.second, depth + 1))
+            value->items.emplace_back();
+            if (!Value(&value->items.back(), depth + 1))
                 return false;
-            value->members.push_back(std::move(member));
         } while (Take(','));
         return Take('}') || Fail("an object is not closed");
     }
@@ -313,7 +314,9 @@ bool ReadSeries(const Json& element, QueryReply* reply, bool* sawTime) {
     SeriesLabel labels[kMaxSeriesLabels];
     size_t count = 0;
     std::string_view name;
-    for (const auto& [labelName, labelValue] : metric->members) {
+    for (size_t i = 0; i < metric->names.size(); i++) {
+        const std::string& labelName = metric->names[i];
+        const Json& labelValue = metric->items[i];
         if (!labelValue.IsString())
             return false;
         if (labelName == "__name__") {

@@ -1,0 +1,173 @@
+#!/usr/bin/env bash
+# What a fleet on the replicant shelf costs: the shelf watching 1, 8 and 32
+# hosts, each a fake machine's node_exporter on a free loopback port (the
+# fake chips of MACHINE, a fake /proc/stat of PROCESSORS processors whose loads
+# keep changing), beside the monitor of that machine running on it itself.
+# Each run measures over a window of wall time, after a warm-up:
+#   - the shelf's CPU, in total and per host;
+#   - each exporter's CPU under the shelf's once-a-second request;
+#   - as root, the shelf's missed ticks: a uprobe on each window pulse, and
+#     every gap between pulses longer than one and a half periods counts the
+#     pulses it lost (the probe is the kernel's, in a group of this script's
+#     own, deleted after the run).
+# Every program with a window runs under a private Xvfb; everything started is
+# ended by its pid. The table gives each run's figures, then the marks: a host
+# costs the shelf no more than the local monitor costs in all, and the shelf
+# misses no tick at 32 hosts.
+#
+# Usage: bench/cost/fleet-cost.sh [-d SECONDS] [-w SECONDS] [-p PROCESSORS] [-S MACHINE]
+#                                 [-n "COUNTS"] [BIN]
+#   -d  measured window of each run, default 60
+#   -w  warm-up before it, default 5
+#   -p  processors of the fake machine, default 15
+#   -S  the machine of the fake hardware-monitor trees, default "Intel desktop"
+#   -n  the fleet sizes, default "1 8 32"
+#   BIN defaults to build/release/bin of this tree (shelf, sorvane and the
+#   helpers).
+set -u
+HERE=$(cd "$(dirname "$0")" && pwd)
+ARGUMENTS=("$@")
+DURATION=60
+WARMUP=5
+PROCESSORS=15
+MACHINE="Intel desktop"
+COUNTS="1 8 32"
+usage() {
+    echo "usage: $0 [-d SECONDS] [-w SECONDS] [-p PROCESSORS] [-S MACHINE] [-n COUNTS] [BIN]" >&2
+    exit 2
+}
+while getopts d:w:p:S:n: option; do
+    case $option in
+    d) DURATION=$OPTARG ;;
+    w) WARMUP=$OPTARG ;;
+    p) PROCESSORS=$OPTARG ;;
+    S) MACHINE=$OPTARG ;;
+    n) COUNTS=$OPTARG ;;
+    *) usage ;;
+    esac
+done
+shift $((OPTIND - 1))
+[ $# -le 1 ] || usage
+case "$DURATION$WARMUP$PROCESSORS${COUNTS// /}" in *[!0-9]*) usage ;; esac
+[ "$DURATION" -gt 0 ] && [ "$PROCESSORS" -ge 1 ] && [ "$PROCESSORS" -le 1024 ] || usage
+BIN=$(realpath "${1:-$HERE/../../build/release/bin}")
+PROGRAM=$BIN/sorvane
+LIB=$(realpath "$BIN/../lib/sorvane")
+EXPORTER=/usr/bin/prometheus-node-exporter
+
+# As root, the probes need tracefs, mounted in a mount namespace of this
+# script's own.
+PROBING=0
+if [ "$(id -u)" = 0 ] && command -v perf >/dev/null; then
+    if [ -z "${FLEET_COST_INSIDE:-}" ]; then
+        exec env FLEET_COST_INSIDE=1 unshare -m "$0" "${ARGUMENTS[@]}"
+    fi
+    mount -t tracefs nodev /sys/kernel/tracing && PROBING=1
+fi
+
+. "$HERE/run-under-xvfb.sh"
+. "$HERE/fake-node.sh"
+
+for tool in "$PROGRAM" "$BIN/shelf" "$BIN/fake-proc-stat" "$BIN/fake-chip-host" "$EXPORTER" /usr/bin/curl; do
+    [ -x "$tool" ] || { log "no executable at $tool: build the tree (scripts/build.sh release) and run scripts/setup.sh"; exit 1; }
+done
+
+GROUP=fleetcost$$
+delete_probe() { [ "$PROBING" = 1 ] && perf probe -q -d "$GROUP:*" 2>/dev/null; }
+trap 'delete_probe; cleanup' EXIT
+if [ "$PROBING" = 1 ]; then
+    address=$( { nm -D --defined-only "$LIB/libsorvaneplatform.so"; nm "$LIB/libsorvaneplatform.so"; } 2>/dev/null |
+        awk '$3 == "_ZN7BWindow10PulseViewsEv" { print $1; exit }')
+    [ -n "$address" ] && perf probe -q -x "$LIB/libsorvaneplatform.so" -a "$GROUP:pulse=0x$address" ||
+        { log "cannot probe the window pulse; missed ticks are not counted"; PROBING=0; }
+fi
+
+mkdir -p "$WORK/home/.config"
+mkdir -m 700 "$WORK/runtime"
+STAT=$WORK/stat
+"$BIN/fake-proc-stat" "$PROCESSORS" "$STAT" &
+EXTRA_PIDS+=("$!")
+for i in $(seq 1 50); do [ -s "$STAT" ] && break; sleep 0.1; done
+[ -s "$STAT" ] || { log "fake-proc-stat wrote nothing"; exit 1; }
+
+# The shelf's commands with the private folders start_command gives it.
+shelf_command() {
+    env HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_RUNTIME_DIR="$WORK/runtime" \
+        DISPLAY="" "$BIN/shelf" "$@"
+}
+
+RESULTS=$WORK/results
+: >"$RESULTS"
+
+# Pulses lost: each gap longer than one and a half periods of 200 ms lost
+# the pulses that would have come in it.
+missed_ticks() {
+    perf script -i "$1" -F time 2>/dev/null | awk '
+        { t = $1 + 0 }
+        NR > 1 { gap = t - last; if (gap > 0.3) missed += int(gap / 0.2 + 0.5) - 1 }
+        { last = t; n++ }
+        END { if (n == 0) print "-"; else print missed + 0 }'
+}
+
+# measure COUNT: one run of the shelf with COUNT hosts, or of the local
+# monitor for 0; a line "count program-ms/min exporter-ms/min-each missed".
+measure() {
+    local count=$1 i t0 c0 e0 t1 c1 e1 wall pid missed=- pid_of each
+    for ((i = 0; i < (count > 0 ? count : 1); i++)); do start_node; done
+    rm -f "$WORK/home/.config/Shelf_replicants"
+    start_xvfb
+    if [ "$count" = 0 ]; then
+        start_command env LM78_SOURCE=auto "$BIN/fake-chip-host" --machine "$MACHINE" \
+            --proc-stat "$STAT" "$PROGRAM"
+    else
+        shelf_command --add-node "${NODE_KEYS[@]}" || { log "shelf --add-node failed"; exit 1; }
+        start_command "$BIN/shelf"
+    fi
+    start_watchdog $((WARMUP + DURATION + 60))
+    log "$([ "$count" = 0 ] && echo "the local monitor" || echo "the shelf with $count hosts"): ${WARMUP}s warm-up, ${DURATION}s window"
+    # The shelf waits up to a second for its hosts' first answers.
+    run_for $((WARMUP + 1))
+    pid=$PROGRAM_PID
+    [ "$count" = 0 ] && pid=$(cut -d' ' -f1 "/proc/$PROGRAM_PID/task/$PROGRAM_PID/children" 2>/dev/null)
+    exporters() { local sum=0 p; for p in "${EXPORTER_PIDS[@]}"; do sum=$((sum + $(sched_ns "$p"))); done; echo "$sum"; }
+    t0=$(now_ns); c0=$(sched_ns "$pid"); e0=$(exporters)
+    if [ "$PROBING" = 1 ] && [ "$count" -gt 0 ]; then
+        perf record -q -o "$WORK/perf.data" -e "$GROUP:pulse" -p "$pid" -- sleep "$DURATION" 2>/dev/null
+        missed=$(missed_ticks "$WORK/perf.data")
+    else
+        run_for "$DURATION"
+    fi
+    c1=$(sched_ns "$pid"); e1=$(exporters); t1=$(now_ns)
+    wall=$((t1 - t0))
+    each=$(per_minute $(((e1 - e0) / ${#EXPORTER_PIDS[@]})) $wall)
+    printf '%s\t%s\t%s\t%s\n' "$count" "$(per_minute $((c1 - c0)) $wall)" "$each" "$missed" >>"$RESULTS"
+    stop_run
+    stop_nodes
+}
+
+LOAD_START=$(cut -d' ' -f1-3 /proc/loadavg)
+measure 0
+for count in $COUNTS; do measure "$count"; done
+
+echo "$(date -u '+%Y-%m-%d %H:%M UTC'); $(nproc) processors here; ${DURATION}s windows after ${WARMUP}s" \
+     "warm-up; load average at start $LOAD_START, at end $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "shelf and sorvane from $BIN; fake $MACHINE with $PROCESSORS processors; $($EXPORTER --version 2>&1 | head -1)"
+echo
+echo "| run | CPU ms/min | per host ms/min | each node_exporter ms/min | missed ticks |"
+echo "|---|---:|---:|---:|---:|"
+awk -F'\t' '
+    $1 == 0 { local = $2; printf "| sorvane on the machine itself | %s | - | %s (asked by nobody) | - |\n", $2, $3; next }
+    { printf "| shelf, %d hosts | %s | %.2f | %s | %s |\n", $1, $2, $2 / $1, $3, $4 }
+    END {
+        print ""
+        worst = 0; big = 0
+        while ((getline line < FILENAME) > 0) {
+            split(line, f, "\t")
+            if (f[1] > 0 && f[2] / f[1] > worst) worst = f[2] / f[1]
+            if (f[1] >= big) { big = f[1]; missed = f[4] }
+        }
+        if (local > 0)
+            printf "a host costs the shelf at most %.2f ms/min, %.2fx the local monitor (mark 1.00: %s)\n", worst, worst / local, worst <= local ? "met" : "not met"
+        if (big > 0)
+            printf "missed ticks at %d hosts: %s (mark 0: %s)\n", big, missed, missed == "-" ? "not measured, needs root and perf" : (missed == 0 ? "met" : "not met")
+    }' "$RESULTS"
