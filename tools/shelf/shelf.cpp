@@ -131,12 +131,13 @@ int Add(const char* file) {
     return AddArchives({archive});
 }
 
-// The monitor's shipped archive, from the folder this program runs from.
+// The monitor's shipped archive, from the folder this program runs from;
+// empty when that folder cannot be found.
 std::string MonitorArchivePath() {
     std::string self(4096, '\0');
     const ssize_t length = readlink("/proc/self/exe", self.data(), self.size());
     if (length <= 0 || size_t(length) >= self.size())
-        return kMonitorArchive + 3;
+        return std::string();
     self.resize(size_t(length));
     return self.substr(0, self.rfind('/') + 1) + kMonitorArchive;
 }
@@ -145,6 +146,8 @@ std::string MonitorArchivePath() {
 // checked before the shelf changes.
 int AddNodes(int count, char** hosts) {
     const std::string file = MonitorArchivePath();
+    if (file.empty())
+        return Fail("/proc/self/exe", "cannot find the folder this program runs from");
     BMessage monitor;
     if (const status_t status = ShelfFile::ReadArchive(file.c_str(), &monitor); status != B_OK)
         return Fail(file, ShelfFile::Failure(status).c_str());
