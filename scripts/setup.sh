@@ -12,7 +12,7 @@ packages=(
     xvfb openbox xdotool x11-utils x11-xserver-utils x11-apps imagemagick
     weston xwayland sway desktop-file-utils libglib2.0-bin systemd
     dpkg-dev fakeroot file lintian man-db groff-base bsdextrautils
-    prometheus-node-exporter openssl
+    prometheus-node-exporter prometheus curl openssl
 )
 
 missing=()
