@@ -218,7 +218,8 @@ bool BView::IsFocus() const {
 
 // Parent first, then the children in order, as the hooks expect.
 void BView::AttachTo(BWindow* window) {
-    const MachineScope scope(fMachine);
+    // A child added to a view already in a window has its parent's machine.
+    const MachineScope scope(WatchedMachine());
     fWindow = window;
     window->AddHandler(this);
     if (fParent == nullptr)
@@ -229,7 +230,7 @@ void BView::AttachTo(BWindow* window) {
 }
 
 void BView::DetachFromWindow() {
-    const MachineScope scope(fMachine);
+    const MachineScope scope(WatchedMachine());
     DetachedFromWindow();
     for (size_t i = 0; i < fChildren.size(); i++)
         fChildren[i]->DetachFromWindow();

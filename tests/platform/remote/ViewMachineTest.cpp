@@ -128,6 +128,10 @@ TEST_F(ViewMachine, EachViewsConstructionAndHooksServeTheHostItsArchiveNames) {
     EXPECT_EQ(child->pulsed, 3);
     EXPECT_EQ(second->pulsed, 2);
     EXPECT_EQ(plain->pulsed, local);
+    // A child added once its parent is in the window too.
+    auto* late = new CountingView;
+    first->AddChild(late);
+    EXPECT_EQ(late->attached, 3);
     BMessage count('coun');
     window->DispatchMessage(&count, child);
     EXPECT_EQ(child->received, 3);
