@@ -62,7 +62,7 @@ if [ "$(id -u)" = 0 ] && command -v perf >/dev/null; then
     if [ -z "${FLEET_COST_INSIDE:-}" ]; then
         exec env FLEET_COST_INSIDE=1 unshare -m "$0" "${ARGUMENTS[@]}"
     fi
-    mount -t tracefs nodev /sys/kernel/tracing && PROBING=1
+    { mountpoint -q /sys/kernel/tracing || mount -t tracefs nodev /sys/kernel/tracing; } && PROBING=1
 fi
 
 . "$HERE/run-under-xvfb.sh"

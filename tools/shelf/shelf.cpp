@@ -110,14 +110,33 @@ int List() {
     return fflush(stdout) == 0 ? 0 : 1;
 }
 
-// Puts archives at the shelf's end.
-int AddArchives(const std::vector<BMessage>& archives) {
+// The key of the host an archive watches; empty for this machine and for an
+// archive whose host field names none.
+std::string HostKey(const BMessage& archive) {
+    std::string key, problem;
+    archived_machine_key(&archive, &key, &problem);
+    return key;
+}
+
+// Puts archives at the shelf's end; with oneEachHost, only those whose host
+// no replicant watches yet, as two monitors of one host cannot both open its
+// sensors.
+int AddArchives(const std::vector<BMessage>& archives, bool oneEachHost = false) {
     std::string path;
     ShelfLock lock;
     ShelfFile::Contents contents;
     if (!TakeShelf(&path, &lock, &contents))
         return 1;
-    contents.archives.insert(contents.archives.end(), archives.begin(), archives.end());
+    for (const BMessage& archive : archives) {
+        const std::string key = HostKey(archive);
+        const bool known =
+            oneEachHost && std::any_of(contents.archives.begin(), contents.archives.end(),
+                                       [&](const BMessage& kept) { return HostKey(kept) == key; });
+        if (known)
+            fprintf(stderr, "shelf: %s is on the shelf already\n", key.c_str());
+        else
+            contents.archives.push_back(archive);
+    }
     size_t size = 0;
     if (const status_t status = ShelfFile::Write(path, contents.archives, &size); status != B_OK)
         return Fail(path, ShelfFile::Failure(status, size).c_str());
@@ -156,12 +175,12 @@ int AddNodes(int count, char** hosts) {
         BMessage archive(monitor);
         std::string problem;
         if (archive_machine(&archive, hosts[i], &problem) != B_OK) {
-            fprintf(stderr, "shelf: %s\n", problem.c_str());
+            fprintf(stderr, "shelf: host %d: %s\n", i + 1, problem.c_str());
             return 2;
         }
         archives.push_back(archive);
     }
-    return AddArchives(archives);
+    return AddArchives(archives, true);
 }
 
 int Run() {

@@ -197,11 +197,22 @@ TEST_F(FleetShelf, AMalformedAddressIsRefusedWithItsReasonAndTheShelfKeptAsItWas
         SCOPED_TRACE(address);
         const ShelfTest::Result refused = Shelf({"--add-node", "good-host", address});
         EXPECT_EQ(refused.status, 2);
-        EXPECT_EQ(refused.err.rfind("shelf: ", 0), 0u) << refused.err;
+        EXPECT_EQ(refused.err.rfind("shelf: host 2: ", 0), 0u) << refused.err;
         EXPECT_GT(refused.err.size(), std::string("shelf: \n").size());
         EXPECT_EQ(ShelfTest::Lines(Shelf({"--list"}).out).size(), 1u)
             << "no host of the refused command was added";
     }
+}
+
+// Two monitors of one host cannot both open its sensors: a host on the shelf
+// is not added again, whatever form its address takes.
+TEST_F(FleetShelf, AHostIsOnTheShelfOnce) {
+    AddNodes({"nas"});
+    const ShelfTest::Result again = Shelf({"--add-node", "NAS:9100", "rack", "http://rack:9100"});
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.err, "shelf: nas:9100 is on the shelf already\n"
+                         "shelf: rack:9100 is on the shelf already\n");
+    EXPECT_EQ(ShelfTest::Lines(Shelf({"--list"}).out).size(), 2u);
 }
 
 TEST_F(FleetShelf, ThirtyTwoHostsAreOneProcessWithTheThreadsOfOne) {
