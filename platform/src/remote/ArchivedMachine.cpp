@@ -25,10 +25,10 @@ status_t archive_machine(BMessage* archive, const char* address, std::string* pr
     BPrivate::HostAddress host;
     if (archive == nullptr || address == nullptr)
         return B_BAD_VALUE;
-    if (const status_t status = BPrivate::ParseHostAddress(address, &host, problem); status != B_OK)
+    if (const status_t status = BPrivate::MachineAddress(address, &host, problem); status != B_OK)
         return status;
     archive->RemoveName(BPrivate::kHostField);
-    return archive->AddString(BPrivate::kHostField, host.url.c_str());
+    return archive->AddString(BPrivate::kHostField, BPrivate::HostField(host).c_str());
 }
 
 status_t archived_machine_key(const BMessage* archive, std::string* key, std::string* problem) {

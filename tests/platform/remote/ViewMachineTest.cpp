@@ -191,6 +191,30 @@ TEST_F(ViewMachine, AnAddressThatNamesNoHostIsRefusedAndAFieldThatNamesNoneServe
     EXPECT_STREQ(field, "ftp://nas");
 }
 
+// With a Prometheus server named, an archive keeps the instance label as it
+// is, and its key is that value with its control bytes escaped. The server is
+// read once per process, so the case runs in a child.
+void ArchiveAnInstance() {
+    setenv("SORVANE_PROMETHEUS", "http://127.0.0.1:1", 1);
+    CountingView view;
+    BMessage archive;
+    std::string problem, key;
+    if (view.Archive(&archive, true) != B_OK ||
+        archive_machine(&archive, "Rack 1 \"nas\"\x01", &problem) != B_OK)
+        exit(1);
+    const char* field = nullptr;
+    if (archive.FindString("_host", &field) != B_OK || std::string(field) != "Rack 1 \"nas\"\x01")
+        exit(2);
+    if (archived_machine_key(&archive, &key, &problem) != B_OK || key != "Rack 1 \"nas\"\\x01")
+        exit(3);
+    exit(archive_machine(&archive, "", &problem) == B_BAD_VALUE ? 0 : 4);
+}
+
+TEST_F(ViewMachine, ThroughAServerAnArchiveKeepsTheInstanceAsItIs) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ArchiveAnInstance(), testing::ExitedWithCode(0), "");
+}
+
 TEST_F(ViewMachine, AHostThatNeverAnsweredIsWaitedForOnlyAsLongAsAsked) {
     BMessage archive = Archive(nullptr);
     std::string problem;
