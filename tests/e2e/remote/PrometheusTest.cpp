@@ -8,6 +8,8 @@
 
 #include "FakeHwmon.h"
 #include "FakeNode.h"
+#include "ShelfLayout.h"
+#include "ShelfTestSupport.h"
 
 #include <fstream>
 #include <memory>
@@ -108,6 +110,52 @@ TEST(PrometheusWindow, AnInstanceOnTheServerLooksAsItsMachineLooksToItself) {
                           x.ReadScreen(100, 200, kWidth, kHeight)),
               0);
     EXPECT_EQ(remote.Stderr(), "");
+}
+
+// On the shelf too: a monitor added for the instance, with the server named,
+// shows the machine as its own window does.
+TEST(PrometheusWindow, AnInstanceOnTheShelfLooksAsItsMachineLooksToItself) {
+    E2e::XServer server;
+    ASSERT_TRUE(server.Ready()) << server.Failure();
+    E2e::XClient x(server.Name());
+    const FakeMachine& machine = Machines()[2];
+    FakeNode node(machine.name, ClosedPort());
+    ASSERT_TRUE(node.Ready()) << node.Failure();
+    Monitors own(server);
+    E2e::TestHome shelfHome;
+    PrometheusServer prometheus(shelfHome.Root(), std::stoi(node.Key().substr(10)));
+    ASSERT_TRUE(E2e::WaitUntil([&] { return prometheus.HoldsInstance(); }, 30000))
+        << prometheus.Failure();
+    std::vector<std::string> environment = ShelfTest::Environment(shelfHome, server);
+    environment.push_back("SORVANE_PROMETHEUS=" + prometheus.Address());
+    std::vector<std::string> commandEnvironment = ShelfTest::Environment(shelfHome);
+    commandEnvironment.push_back("SORVANE_PROMETHEUS=" + prometheus.Address());
+    const ShelfTest::Result added =
+        ShelfTest::RunShelf({"--add-node", kInstance}, commandEnvironment);
+    ASSERT_EQ(added.status, 0) << added.err;
+
+    own.Place("", 100, 400);
+    E2e::Process local(OnMachine(machine.name, {SORVANE}), own.Environment(""), true);
+    E2e::Process shelf({SHELF_PROGRAM}, environment);
+    const Window window = x.WaitForWindow("Shelf", kWait);
+    ASSERT_NE(window, None) << shelf.Stderr();
+    int left = 0, top = 0;
+    ASSERT_TRUE(x.RootPosition(window, &left, &top));
+    const int viewLeft = left + int(ShelfLayout::kMargin);
+    const int viewTop = top + int(ShelfLayout::kMargin + ShelfLayout::kKeyHeight);
+    ASSERT_NE(x.WaitForWindow(E2e::kMonitorTitle, kWait), None) << local.Stderr();
+    int differences = -1;
+    EXPECT_TRUE(E2e::WaitUntil(
+        [&] {
+            differences = Differences(x.ReadScreen(100, 400, kWidth, kHeight),
+                                      x.ReadScreen(viewLeft, viewTop, kWidth, kHeight));
+            return differences == 0;
+        },
+        kWait))
+        << differences << " pixels differ; " << shelf.Stderr();
+    E2e::SendDeleteWindow(x.Connection(), window);
+    EXPECT_EQ(shelf.Wait(kWait), 0);
+    EXPECT_EQ(shelf.Stderr(), "");
 }
 
 TEST(PrometheusWindow, AnInstanceTheServerDoesNotHoldIsSaidAtStartUp) {
