@@ -122,9 +122,11 @@ TEST(NetworkThread, AHostThatHangsNeverSlowsAnother) {
     RemoteHost* host = Watch(answering.Address());
     std::string reason;
     ASSERT_EQ(host->WaitForFirstAnswer(&reason), B_OK) << reason;
-    // Every second for three seconds the answering host is asked and stays
-    // fresh, while each request to the other waits out its deadline.
-    for (int i = 0; i < 12; i++) {
+    // Every second the answering host is asked and stays fresh, while each
+    // request to the other waits out its deadline. Three and a half seconds
+    // hold the fourth request of the one and the third of the other with
+    // half a second to spare for a loaded machine.
+    for (int i = 0; i < 14; i++) {
         Sleep(250);
         double value;
         EXPECT_EQ(host->ReadingValue(system_time(), "platform_coretemp_0", "temp1", &value), B_OK)
