@@ -783,16 +783,23 @@ std::vector<uint32_t> XClient::ReadScreen(int x, int y, int width, int height) {
 
 namespace {
 
+// Where a channel's mask starts and how many bits wide it is; the mask is
+// not zero.
+void MaskSpan(unsigned long mask, int* shift, int* bits) {
+    *shift = 0;
+    while (((mask >> *shift) & 1) == 0)
+        ++*shift;
+    *bits = 0;
+    while (((mask >> (*shift + *bits)) & 1) != 0)
+        ++*bits;
+}
+
 // One channel of a pixel under mask, widened to 8 bits by repeating its bits.
 uint32_t Widened(unsigned long pixel, unsigned long mask) {
     if (mask == 0)
         return 0;
-    int shift = 0;
-    while (((mask >> shift) & 1) == 0)
-        shift++;
-    int bits = 0;
-    while (((mask >> (shift + bits)) & 1) != 0)
-        bits++;
+    int shift, bits;
+    MaskSpan(mask, &shift, &bits);
     uint32_t value = uint32_t((pixel & mask) >> shift);
     if (bits >= 8)
         return value >> (bits - 8);
@@ -808,12 +815,8 @@ uint32_t Widened(unsigned long pixel, unsigned long mask) {
 unsigned long Narrowed(uint32_t channel, unsigned long mask) {
     if (mask == 0)
         return 0;
-    int shift = 0;
-    while (((mask >> shift) & 1) == 0)
-        shift++;
-    int bits = 0;
-    while (((mask >> (shift + bits)) & 1) != 0)
-        bits++;
+    int shift, bits;
+    MaskSpan(mask, &shift, &bits);
     const unsigned long value =
         bits >= 8 ? (unsigned long)(channel) << (bits - 8) : channel >> (8 - bits);
     return value << shift;
