@@ -95,7 +95,10 @@ missing=$(env -u LD_LIBRARY_PATH ldd "$root/usr/bin/sorvane" | grep 'not found')
 
 fifo=$work/display
 mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >"$work/xvfb.log" 2>&1 &
+# -noreset: without it the server resets whenever its last client leaves, and
+# a probe below that leaves just as the monitor connects would have the
+# reset close the monitor's new connection.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -noreset -nolisten tcp 3>"$fifo" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 read -r -t 10 number <"$fifo" || { echo "Xvfb did not start: $(cat "$work/xvfb.log")"; exit 1; }
 mkdir -m 0700 "$work/config" "$work/runtime" "$work/home"
