@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -181,9 +182,17 @@ DisplayThread* sDisplayThread = nullptr;
 // finds the font ready or nearly so. The face is looked up at once; its
 // glyphs are rendered at the scale the windows draw with, which is known
 // once the display is open.
+// A fork waits while the loader works: the child would otherwise inherit
+// the locks the loader held that moment (the allocator's among them) with no
+// thread left to release them, and hang in its first allocation.
 class FontLoader {
 public:
     FontLoader() {
+        static std::once_flag forkHeld;
+        std::call_once(forkHeld, [] {
+            pthread_atfork([] { sWorking.lock(); }, [] { sWorking.unlock(); },
+                           [] { sWorking.unlock(); });
+        });
         // The termination signals are the service thread's alone, as with
         // every thread of ours.
         const sigset_t signals = TerminationSignals();
@@ -191,10 +200,15 @@ public:
         pthread_sigmask(SIG_BLOCK, &signals, &previous);
         try {
             fThread = std::thread([this, scale = fScale.get_future()]() mutable {
-                BPrivate::Font::LookUpDefaultFace();
+                {
+                    const std::lock_guard<std::mutex> working(sWorking);
+                    BPrivate::Font::LookUpDefaultFace();
+                }
                 fLookedUp.store(true);
-                if (const int32 given = scale.get(); given > 0)
+                if (const int32 given = scale.get(); given > 0) {
+                    const std::lock_guard<std::mutex> working(sWorking);
                     BPrivate::Font::Default(given).PreloadGlyphs();
+                }
             });
         } catch (const std::system_error&) {
             // The first draw loads it then.
@@ -230,6 +244,9 @@ public:
     }
 
 private:
+    // Held by the loader while it works, and by a fork's preparation.
+    static std::mutex sWorking;
+
     std::promise<int32> fScale;
     bool fScaleGiven = false;
     std::atomic<bool> fLookedUp{false};
@@ -237,6 +254,7 @@ private:
     std::thread fThread;
 };
 
+std::mutex FontLoader::sWorking;
 FontLoader* sFontLoader = nullptr;
 
 // Before start-up's memory goes, from the thread of a window that first
