@@ -112,21 +112,26 @@ include(AddOn)
 # bounded run of it as test NAME_fuzz. New inputs go to the build tree, never
 # into the kept corpus/ and findings/ beside the CMakeLists; a crash is written
 # next to them, to be copied to findings/. No single allocation may exceed
-# 16 MB for inputs of at most 64 KB.
+# 16 MB for inputs of at most MAX_LEN bytes (64 KB unless given); LIBS are
+# linked beside the sources.
 function(sorvane_add_fuzzer name)
-    cmake_parse_arguments(F "" "" "SOURCES;INCLUDES" ${ARGN})
+    cmake_parse_arguments(F "" "MAX_LEN" "SOURCES;INCLUDES;LIBS" ${ARGN})
     if(NOT SORVANE_HAVE_LIBFUZZER)
         return()
     endif()
+    if(NOT F_MAX_LEN)
+        set(F_MAX_LEN 65536)
+    endif()
     add_executable(${name}_fuzzer ${F_SOURCES})
     target_include_directories(${name}_fuzzer PRIVATE ${F_INCLUDES})
+    target_link_libraries(${name}_fuzzer PRIVATE ${F_LIBS})
     target_compile_options(${name}_fuzzer PRIVATE -fsanitize=fuzzer)
     target_link_options(${name}_fuzzer PRIVATE -fsanitize=fuzzer)
     if(SORVANE_SANITIZE)
         set(work ${CMAKE_CURRENT_BINARY_DIR}/fuzz-corpus)
         file(MAKE_DIRECTORY ${work})
         add_test(NAME ${name}_fuzz
-                 COMMAND ${name}_fuzzer -max_total_time=60 -max_len=65536 -timeout=10
+                 COMMAND ${name}_fuzzer -max_total_time=60 -max_len=${F_MAX_LEN} -timeout=10
                          -malloc_limit_mb=16 -rss_limit_mb=2048
                          -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/finding-
                          ${work} ${CMAKE_CURRENT_SOURCE_DIR}/corpus
