@@ -40,7 +40,7 @@ start_node() {
 # Ends every node started, by its host's pid.
 stop_nodes() {
     local pid
-    for pid in "${NODE_PIDS[@]}"; do stop_pid "$pid"; done
+    for pid in "${NODE_PIDS[@]}"; do stop_extra "$pid"; done
     if [ -p "$WORK/node-in" ]; then
         exec 5>&-
         rm -f "$WORK/node-in"

@@ -2,18 +2,19 @@
 # What a fleet on the replicant shelf costs: the shelf watching 1, 8 and 32
 # hosts, each a fake machine's node_exporter on a free loopback port (the
 # fake chips of MACHINE, a fake /proc/stat of PROCESSORS processors whose loads
-# keep changing), beside the monitor of that machine running on it itself.
-# Each run measures over a window of wall time, after a warm-up:
-#   - the shelf's CPU, in total and per host;
+# keep changing), beside the monitor of that machine running on it itself, side
+# by side in each run so that what else the machine does at that time weighs
+# on both alike. Each run measures over a window of wall time, after a warm-up:
+#   - the shelf's CPU, in total and per host, and the local monitor's;
 #   - each exporter's CPU under the shelf's once-a-second request;
 #   - as root, the shelf's missed ticks: a uprobe on each window pulse, and
 #     every gap between pulses longer than one and a half periods counts the
 #     pulses it lost (the probe is the kernel's, in a group of this script's
 #     own, deleted after the run).
-# Every program with a window runs under a private Xvfb; everything started is
-# ended by its pid. The table gives each run's figures, then the marks: a host
-# costs the shelf no more than the local monitor costs in all, and the shelf
-# misses no tick at 32 hosts.
+# The shelf and the local monitor each run under a private Xvfb of their own;
+# everything started is ended by its pid. The table gives each run's figures,
+# then the marks: a host costs the shelf no more than the local monitor of the
+# same run costs in all, and the shelf misses no tick at 32 hosts.
 #
 # Usage: bench/cost/fleet-cost.sh [-d SECONDS] [-w SECONDS] [-p PROCESSORS] [-S MACHINE]
 #                                 [-n "COUNTS"] [BIN]
@@ -50,6 +51,7 @@ shift $((OPTIND - 1))
 [ $# -le 1 ] || usage
 case "$DURATION$WARMUP$PROCESSORS${COUNTS// /}" in *[!0-9]*) usage ;; esac
 [ "$DURATION" -gt 0 ] && [ "$PROCESSORS" -ge 1 ] && [ "$PROCESSORS" -le 1024 ] || usage
+for count in $COUNTS; do [ "$count" -ge 1 ] || usage; done
 BIN=$(realpath "${1:-$HERE/../../build/release/bin}")
 PROGRAM=$BIN/sorvane
 LIB=$(realpath "$BIN/../lib/sorvane")
@@ -109,65 +111,64 @@ missed_ticks() {
         END { if (n == 0) print "-"; else print missed + 0 }'
 }
 
-# measure COUNT: one run of the shelf with COUNT hosts, or of the local
-# monitor for 0; a line "count program-ms/min exporter-ms/min-each missed".
+# measure COUNT: one run of the shelf with COUNT hosts beside the local
+# monitor; a line "count shelf-ms/min exporter-ms/min-each missed local-ms/min".
 measure() {
-    local count=$1 i t0 c0 e0 t1 c1 e1 wall pid missed=- pid_of each
-    for ((i = 0; i < (count > 0 ? count : 1); i++)); do start_node; done
+    local count=$1 i t0 c0 l0 e0 t1 c1 l1 e1 wall pid local_pid missed=- each
+    for ((i = 0; i < count; i++)); do start_node; done
     rm -f "$WORK/home/.config/Shelf_replicants"
     start_xvfb
-    if [ "$count" = 0 ]; then
-        start_command env LM78_SOURCE=auto "$BIN/fake-chip-host" --machine "$MACHINE" \
-            --proc-stat "$STAT" "$PROGRAM"
-    else
-        shelf_command --add-node "${NODE_KEYS[@]}" || { log "shelf --add-node failed"; exit 1; }
-        start_command "$BIN/shelf"
-    fi
-    start_watchdog $((WARMUP + DURATION + 60))
-    log "$([ "$count" = 0 ] && echo "the local monitor" || echo "the shelf with $count hosts"): ${WARMUP}s warm-up, ${DURATION}s window"
+    start_command env LM78_SOURCE=auto "$BIN/fake-chip-host" --machine "$MACHINE" \
+        --proc-stat "$STAT" "$PROGRAM"
+    local local_host=$PROGRAM_PID local_xvfb=$XVFB_PID
+    EXTRA_PIDS+=("$local_host" "$local_xvfb")
+    start_xvfb
+    shelf_command --add-node "${NODE_KEYS[@]}" || { log "shelf --add-node failed"; exit 1; }
+    start_command "$BIN/shelf"
+    start_watchdog $((WARMUP + DURATION + 60)) "$local_host" "$local_xvfb"
+    log "the shelf with $count hosts and the local monitor: ${WARMUP}s warm-up, ${DURATION}s window"
     # The shelf waits up to a second for its hosts' first answers.
     run_for $((WARMUP + 1))
     pid=$PROGRAM_PID
-    [ "$count" = 0 ] && pid=$(cut -d' ' -f1 "/proc/$PROGRAM_PID/task/$PROGRAM_PID/children" 2>/dev/null)
+    local_pid=$(cut -d' ' -f1 "/proc/$local_host/task/$local_host/children" 2>/dev/null)
+    [ -n "$local_pid" ] || { log "the local monitor did not start:"; cat "$WORK/program.log" >&2; exit 1; }
     exporters() { local sum=0 p; for p in "${EXPORTER_PIDS[@]}"; do sum=$((sum + $(sched_ns "$p"))); done; echo "$sum"; }
-    t0=$(now_ns); c0=$(sched_ns "$pid"); e0=$(exporters)
-    if [ "$PROBING" = 1 ] && [ "$count" -gt 0 ]; then
+    t0=$(now_ns); c0=$(sched_ns "$pid"); l0=$(sched_ns "$local_pid"); e0=$(exporters)
+    if [ "$PROBING" = 1 ]; then
         perf record -q -o "$WORK/perf.data" -e "$GROUP:pulse" -p "$pid" -- sleep "$DURATION" 2>/dev/null
         missed=$(missed_ticks "$WORK/perf.data")
     else
         run_for "$DURATION"
     fi
-    c1=$(sched_ns "$pid"); e1=$(exporters); t1=$(now_ns)
+    alive "$local_pid" || { log "the local monitor ended early:"; cat "$WORK/program.log" >&2; exit 1; }
+    c1=$(sched_ns "$pid"); l1=$(sched_ns "$local_pid"); e1=$(exporters); t1=$(now_ns)
     wall=$((t1 - t0))
     each=$(per_minute $(((e1 - e0) / ${#EXPORTER_PIDS[@]})) $wall)
-    printf '%s\t%s\t%s\t%s\n' "$count" "$(per_minute $((c1 - c0)) $wall)" "$each" "$missed" >>"$RESULTS"
+    printf '%s\t%s\t%s\t%s\t%s\n' "$count" "$(per_minute $((c1 - c0)) $wall)" "$each" "$missed" \
+        "$(per_minute $((l1 - l0)) $wall)" >>"$RESULTS"
     stop_run
+    stop_extra "$local_host"
+    stop_extra "$local_xvfb"
     stop_nodes
 }
 
 LOAD_START=$(cut -d' ' -f1-3 /proc/loadavg)
-measure 0
 for count in $COUNTS; do measure "$count"; done
 
 echo "$(date -u '+%Y-%m-%d %H:%M UTC'); $(nproc) processors here; ${DURATION}s windows after ${WARMUP}s" \
      "warm-up; load average at start $LOAD_START, at end $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "shelf and sorvane from $BIN; fake $MACHINE with $PROCESSORS processors; $($EXPORTER --version 2>&1 | head -1)"
 echo
-echo "| run | CPU ms/min | per host ms/min | each node_exporter ms/min | missed ticks |"
-echo "|---|---:|---:|---:|---:|"
+echo "| run | CPU ms/min | per host ms/min | the local monitor meanwhile, ms/min | each node_exporter ms/min | missed ticks |"
+echo "|---|---:|---:|---:|---:|---:|"
 awk -F'\t' '
-    $1 == 0 { local = $2; printf "| sorvane on the machine itself | %s | - | %s (asked by nobody) | - |\n", $2, $3; next }
-    { printf "| shelf, %d hosts | %s | %.2f | %s | %s |\n", $1, $2, $2 / $1, $3, $4 }
+    { printf "| shelf, %d hosts | %s | %.2f | %s | %s | %s |\n", $1, $2, $2 / $1, $5, $3, $4 }
+    $5 > 0 && $2 / $1 / $5 > worst { worst = $2 / $1 / $5; at = $1 }
+    $1 >= big { big = $1; missed = $4 }
     END {
         print ""
-        worst = 0; big = 0
-        while ((getline line < FILENAME) > 0) {
-            split(line, f, "\t")
-            if (f[1] > 0 && f[2] / f[1] > worst) worst = f[2] / f[1]
-            if (f[1] >= big) { big = f[1]; missed = f[4] }
-        }
-        if (local > 0)
-            printf "a host costs the shelf at most %.2f ms/min, %.2fx the local monitor (mark 1.00: %s)\n", worst, worst / local, worst <= local ? "met" : "not met"
+        if (at > 0)
+            printf "a host costs the shelf at most %.2fx the local monitor beside it, at %d hosts (mark 1.00: %s)\n", worst, at, worst <= 1.0 ? "met" : "not met"
         if (big > 0)
             printf "missed ticks at %d hosts: %s (mark 0: %s)\n", big, missed, missed == "-" ? "not measured, needs root and perf" : (missed == 0 ? "met" : "not met")
     }' "$RESULTS"

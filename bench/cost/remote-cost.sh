@@ -5,25 +5,18 @@
 #
 # A fake machine (fake-chip-host: its hardware-monitor chips on a tmpfs, its
 # /proc/stat a fake of PROCESSORS processors whose loads keep changing) runs
-# node_exporter on a free loopback port. Each round, interleaved, measures over
-# a window of wall time, after a warm-up:
+# three node_exporters on free loopback ports. Each round runs side by side,
+# over one window of wall time after a warm-up, so that what else the machine
+# does at that time weighs on each alike:
 #   - the monitor on that fake machine itself, its chips through libsensors;
-#   - the monitor watching the machine through node_exporter (SORVANE_NODE),
-#     and the exporter's CPU meanwhile;
-#   - the exporter asked once a second by curl for the same address;
-#   - the exporter asked by nobody.
-# Every program with a window runs under a private Xvfb. The table gives each
-# round's figures and their median, then the ratios with their marks.
+#   - the monitor watching the machine through the first exporter
+#     (SORVANE_NODE), and that exporter's CPU meanwhile;
+#   - the second exporter asked once a second by curl for the same address;
+#   - the third exporter asked by nobody.
+# Each monitor runs under a private Xvfb of its own. The table gives each
+# round's figures and their median, then the ratios of each round's pair with
+# their marks.
 #
-# Usage: bench/cost/remote-cost.sh [-d SECONDS] [-w SECONDS] [-r ROUNDS] [-p PROCESSORS]
-#                                  [-S MACHINE] [PROGRAM]
-#   -d  measured window of each run, default 60
-#   -w  warm-up before it, default 5
-#   -r  rounds, default 3
-#   -p  processors of the fake machine, default 15
-#   -S  the machine of the fake hardware-monitor trees, default "Intel desktop"
-#   PROGRAM defaults to build/release/bin/sorvane of this tree; the helpers come
-#   from the same build folder.
 set -u
 HERE=$(cd "$(dirname "$0")" && pwd)
 DURATION=60
@@ -54,8 +47,6 @@ BIN=$(dirname "$PROGRAM")
 EXPORTER=/usr/bin/prometheus-node-exporter
 
 . "$HERE/run-under-xvfb.sh"
-# The runs without a window have no server.
-DISPLAY_NAME=""
 
 for tool in "$PROGRAM" "$BIN/fake-proc-stat" "$BIN/fake-chip-host" "$EXPORTER" /usr/bin/curl; do
     [ -x "$tool" ] || { log "no executable at $tool: build the tree (scripts/build.sh release) and run scripts/setup.sh"; exit 1; }
@@ -72,53 +63,62 @@ for i in $(seq 1 50); do [ -s "$STAT" ] && break; sleep 0.1; done
 . "$HERE/fake-node.sh"
 
 # The request both the monitor and curl make.
-URL() { echo "http://$NODE_KEY/metrics?collect%5B%5D=cpu&collect%5B%5D=hwmon"; }
+URL() { echo "http://$1/metrics?collect%5B%5D=cpu&collect%5B%5D=hwmon"; }
 
 RESULTS=$WORK/results
 : >"$RESULTS"
 
-# measure LABEL ROUND: one run; a line "label round program-ms/min exporter-ms/min".
+# measure ROUND: one round; a line "label round program-ms/min exporter-ms/min"
+# for each of local, remote, curl and idle.
 measure() {
-    local label=$1 round=$2 pid="" t0 c0 e0 t1 c1 e1 wall
-    start_node
-    case $label in
-    local)
-        start_xvfb
-        start_command env LM78_SOURCE=auto "$BIN/fake-chip-host" --machine "$MACHINE" \
-            --proc-stat "$STAT" "$PROGRAM" ;;
-    remote)
-        start_xvfb
-        start_command env SORVANE_NODE="$NODE_KEY" "$PROGRAM" ;;
-    curl)
-        # One request a second on one connection, as the monitor makes them.
-        start_command sh -c 'exec curl -s --rate 1/s "$0" >/dev/null' "$(URL)&n=[1-100000]" ;;
-    idle) start_command sleep $((WARMUP + DURATION + 30)) ;;
-    esac
-    start_watchdog $((WARMUP + DURATION + 60))
-    log "$label, round $round: ${WARMUP}s warm-up, ${DURATION}s window"
+    local round=$1 label t0 t1 wall
+    local -A node exporter pid c0 c1 e0 e1
+    for label in remote curl idle; do
+        start_node
+        node[$label]=$NODE_KEY exporter[$label]=$EXPORTER_PID
+    done
+    start_xvfb
+    start_command env LM78_SOURCE=auto "$BIN/fake-chip-host" --machine "$MACHINE" \
+        --proc-stat "$STAT" "$PROGRAM"
+    local local_host=$PROGRAM_PID local_xvfb=$XVFB_PID
+    EXTRA_PIDS+=("$local_host" "$local_xvfb")
+    start_xvfb
+    start_command env SORVANE_NODE="${node[remote]}" "$PROGRAM"
+    pid[remote]=$PROGRAM_PID
+    # One request a second on one connection, as the monitor makes them.
+    curl -s --rate 1/s "$(URL "${node[curl]}")&n=[1-100000]" >/dev/null &
+    local curl_pid=$!
+    EXTRA_PIDS+=("$curl_pid")
+    start_watchdog $((WARMUP + DURATION + 60)) "$local_host" "$local_xvfb" "$curl_pid"
+    log "round $round: ${WARMUP}s warm-up, ${DURATION}s window"
     run_for "$WARMUP"
-    case $label in
-    local) pid=$(cut -d' ' -f1 "/proc/$PROGRAM_PID/task/$PROGRAM_PID/children" 2>/dev/null) ;;
-    remote) pid=$PROGRAM_PID ;;
-    esac
-    t0=$(now_ns); e0=$(sched_ns "$EXPORTER_PID"); c0=0
-    [ -z "$pid" ] || c0=$(sched_ns "$pid")
+    pid[local]=$(cut -d' ' -f1 "/proc/$local_host/task/$local_host/children" 2>/dev/null)
+    [ -n "${pid[local]}" ] || { log "the local monitor did not start:"; cat "$WORK/program.log" >&2; exit 1; }
+    t0=$(now_ns)
+    for label in local remote; do c0[$label]=$(sched_ns "${pid[$label]}"); done
+    for label in remote curl idle; do e0[$label]=$(sched_ns "${exporter[$label]}"); done
     run_for "$DURATION"
-    e1=$(sched_ns "$EXPORTER_PID"); c1=0
-    [ -z "$pid" ] || c1=$(sched_ns "$pid")
+    alive "${pid[local]}" || { log "the local monitor ended early:"; cat "$WORK/program.log" >&2; exit 1; }
+    for label in local remote; do c1[$label]=$(sched_ns "${pid[$label]}"); done
+    for label in remote curl idle; do e1[$label]=$(sched_ns "${exporter[$label]}"); done
     t1=$(now_ns)
     wall=$((t1 - t0))
-    printf '%s\t%s\t%s\t%s\n' "$label" "$round" "$(per_minute $((c1 - c0)) $wall)" \
-        "$(per_minute $((e1 - e0)) $wall)" >>"$RESULTS"
+    for label in local remote curl idle; do
+        local program=0 asked=0
+        [ -n "${c0[$label]:-}" ] && program=$(per_minute $((c1[$label] - c0[$label])) $wall)
+        [ -n "${e0[$label]:-}" ] && asked=$(per_minute $((e1[$label] - e0[$label])) $wall)
+        printf '%s\t%s\t%s\t%s\n' "$label" "$round" "$program" "$asked" >>"$RESULTS"
+    done
     stop_run
+    stop_extra "$curl_pid"
+    stop_extra "$local_host"
+    stop_extra "$local_xvfb"
     stop_nodes
 }
 
 LOAD_START=$(cut -d' ' -f1-3 /proc/loadavg)
 LABELS=(local remote curl idle)
-for ((round = 1; round <= ROUNDS; round++)); do
-    for label in "${LABELS[@]}"; do measure "$label" "$round"; done
-done
+for ((round = 1; round <= ROUNDS; round++)); do measure "$round"; done
 
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else if (NR % 2) print v[(NR + 1) / 2]; else printf "%.2f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 column_of() { awk -F'\t' -v l="$1" -v k="$2" '$1 == l { print $k }' "$RESULTS"; }

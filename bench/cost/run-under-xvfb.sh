@@ -38,6 +38,16 @@ stop_run() {
 # A caller's own processes to end with the rest, by pid.
 EXTRA_PIDS=()
 
+# Ends one of the caller's own processes and takes it off the list, so that
+# the cleanup never signals a number the system may have given to another
+# process since.
+stop_extra() {
+    local pid=$1 p kept=()
+    stop_pid "$pid"
+    for p in "${EXTRA_PIDS[@]}"; do [ "$p" = "$pid" ] || kept+=("$p"); done
+    EXTRA_PIDS=("${kept[@]}")
+}
+
 cleanup() {
     trap - EXIT INT TERM HUP
     stop_run
@@ -94,14 +104,17 @@ start_command() {
 alive() { kill -0 "$1" 2>/dev/null; }
 
 # Should this script itself be killed outright, a process of its own ends the
-# program and the server after the given seconds, by their pids.
+# program, the server and any other pids given after the seconds, by their
+# pids.
 start_watchdog() {
+    local seconds=$1
+    shift
     (
-        sleep "$1" &
+        sleep "$seconds" &
         sleeper=$!
         trap 'kill "$sleeper" 2>/dev/null; exit 0' TERM
         wait "$sleeper"
-        kill -KILL "$PROGRAM_PID" "$XVFB_PID" 2>/dev/null
+        kill -KILL "$PROGRAM_PID" "$XVFB_PID" "$@" 2>/dev/null
     ) &
     WATCHDOG_PID=$!
 }
