@@ -5,14 +5,17 @@
 #
 # A fake machine (fake-chip-host: its hardware-monitor chips on a tmpfs, its
 # /proc/stat a fake of PROCESSORS processors whose loads keep changing) runs
-# three node_exporters on free loopback ports. Each round runs side by side,
+# five node_exporters on free loopback ports. Each round runs side by side,
 # over one window of wall time after a warm-up, so that what else the machine
 # does at that time weighs on each alike:
 #   - the monitor on that fake machine itself, its chips through libsensors;
 #   - the monitor watching the machine through the first exporter
 #     (SORVANE_NODE), and that exporter's CPU meanwhile;
 #   - the second exporter asked once a second by curl for the same address;
-#   - the third exporter asked by nobody.
+#   - the third exporter asked by nobody;
+#   - request-floor asking a fourth exporter through libcurl, and a fifth on a
+#     plain socket: the same request once a second, its reply thrown away,
+#     what asking a host costs at the least.
 # Each monitor runs under a private Xvfb of its own. The table gives each
 # round's figures and their median, then the ratios of each round's pair with
 # their marks.
@@ -48,7 +51,7 @@ EXPORTER=/usr/bin/prometheus-node-exporter
 
 . "$HERE/run-under-xvfb.sh"
 
-for tool in "$PROGRAM" "$BIN/fake-proc-stat" "$BIN/fake-chip-host" "$EXPORTER" /usr/bin/curl; do
+for tool in "$PROGRAM" "$BIN/fake-proc-stat" "$BIN/fake-chip-host" "$BIN/request-floor" "$EXPORTER" /usr/bin/curl; do
     [ -x "$tool" ] || { log "no executable at $tool: build the tree (scripts/build.sh release) and run scripts/setup.sh"; exit 1; }
 done
 
@@ -69,11 +72,11 @@ RESULTS=$WORK/results
 : >"$RESULTS"
 
 # measure ROUND: one round; a line "label round program-ms/min exporter-ms/min"
-# for each of local, remote, curl and idle.
+# for each of local, remote, curl, idle, libcurl and socket.
 measure() {
     local round=$1 label t0 t1 wall
     local -A node exporter pid c0 c1 e0 e1
-    for label in remote curl idle; do
+    for label in remote curl idle libcurl socket; do
         start_node
         node[$label]=$NODE_KEY exporter[$label]=$EXPORTER_PID
     done
@@ -88,28 +91,35 @@ measure() {
     # One request a second on one connection, as the monitor makes them.
     curl -s --rate 1/s "$(URL "${node[curl]}")&n=[1-100000]" >/dev/null &
     local curl_pid=$!
-    EXTRA_PIDS+=("$curl_pid")
-    start_watchdog $((WARMUP + DURATION + 60)) "$local_host" "$local_xvfb" "$curl_pid"
+    "$BIN/request-floor" curl "$(URL "${node[libcurl]}")" &
+    pid[libcurl]=$!
+    "$BIN/request-floor" socket "${node[socket]%:*}" "${node[socket]##*:}" \
+        "/metrics?collect%5B%5D=cpu&collect%5B%5D=hwmon" &
+    pid[socket]=$!
+    EXTRA_PIDS+=("$curl_pid" "${pid[libcurl]}" "${pid[socket]}")
+    start_watchdog $((WARMUP + DURATION + 60)) "$local_host" "$local_xvfb" "$curl_pid" \
+        "${pid[libcurl]}" "${pid[socket]}"
     log "round $round: ${WARMUP}s warm-up, ${DURATION}s window"
     run_for "$WARMUP"
     pid[local]=$(cut -d' ' -f1 "/proc/$local_host/task/$local_host/children" 2>/dev/null)
     [ -n "${pid[local]}" ] || { log "the local monitor did not start:"; cat "$WORK/program.log" >&2; exit 1; }
     t0=$(now_ns)
-    for label in local remote; do c0[$label]=$(sched_ns "${pid[$label]}"); done
+    for label in local remote libcurl socket; do c0[$label]=$(sched_ns "${pid[$label]}"); done
     for label in remote curl idle; do e0[$label]=$(sched_ns "${exporter[$label]}"); done
     run_for "$DURATION"
     alive "${pid[local]}" || { log "the local monitor ended early:"; cat "$WORK/program.log" >&2; exit 1; }
-    for label in local remote; do c1[$label]=$(sched_ns "${pid[$label]}"); done
+    for label in local remote libcurl socket; do c1[$label]=$(sched_ns "${pid[$label]}"); done
     for label in remote curl idle; do e1[$label]=$(sched_ns "${exporter[$label]}"); done
     t1=$(now_ns)
     wall=$((t1 - t0))
-    for label in local remote curl idle; do
+    for label in local remote curl idle libcurl socket; do
         local program=0 asked=0
         [ -n "${c0[$label]:-}" ] && program=$(per_minute $((c1[$label] - c0[$label])) $wall)
         [ -n "${e0[$label]:-}" ] && asked=$(per_minute $((e1[$label] - e0[$label])) $wall)
         printf '%s\t%s\t%s\t%s\n' "$label" "$round" "$program" "$asked" >>"$RESULTS"
     done
     stop_run
+    for label in libcurl socket; do stop_extra "${pid[$label]}"; done
     stop_extra "$curl_pid"
     stop_extra "$local_host"
     stop_extra "$local_xvfb"
@@ -117,7 +127,7 @@ measure() {
 }
 
 LOAD_START=$(cut -d' ' -f1-3 /proc/loadavg)
-LABELS=(local remote curl idle)
+LABELS=(local remote curl idle libcurl socket)
 for ((round = 1; round <= ROUNDS; round++)); do measure "$round"; done
 
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else if (NR % 2) print v[(NR + 1) / 2]; else printf "%.2f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -135,12 +145,16 @@ name() {
     remote) echo "sorvane watching it (SORVANE_NODE)" ;;
     curl) echo "curl, the same request once a second" ;;
     idle) echo "nobody asking" ;;
+    libcurl) echo "request-floor: libcurl alone, the reply thrown away" ;;
+    socket) echo "request-floor: a plain socket, the reply thrown away" ;;
     esac
 }
 for label in "${LABELS[@]}"; do
-    case $label in local | remote) program=$(column_of "$label" 3 | paste -sd' '); pmedian=$(column_of "$label" 3 | median) ;;
+    case $label in local | remote | libcurl | socket) program=$(column_of "$label" 3 | paste -sd' '); pmedian=$(column_of "$label" 3 | median) ;;
     *) program="-"; pmedian="-" ;; esac
-    echo "| $(name "$label") | $program | $pmedian | $(column_of "$label" 4 | paste -sd' ') | $(column_of "$label" 4 | median) |"
+    case $label in remote | curl | idle) asked=$(column_of "$label" 4 | paste -sd' '); amedian=$(column_of "$label" 4 | median) ;;
+    *) asked="-"; amedian="-" ;; esac
+    echo "| $(name "$label") | $program | $pmedian | $asked | $amedian |"
 done
 echo
 # The marks: the remote window costs no more than the local monitor; the
