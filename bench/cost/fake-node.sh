@@ -1,5 +1,5 @@
 # Shared by bench/cost's scripts (sourced, not run): fake machines' node_exporters
-# on free loopback ports. The caller has sourced run-under-xvfb.sh and sets
+# on free loopback ports, and the monitor of the fake machine itself. The caller has sourced run-under-xvfb.sh and sets
 # BIN (the build's bin folder), EXPORTER, MACHINE and STAT (the fake
 # /proc/stat).
 
@@ -47,4 +47,30 @@ stop_nodes() {
     fi
     NODE_PID="" EXPORTER_PID="" NODE_KEY=""
     NODE_PIDS=() EXPORTER_PIDS=() NODE_KEYS=()
+}
+
+# The monitor of the fake machine itself, its chips through libsensors, on a
+# private Xvfb of its own, to run beside what is measured: LOCAL_HOST is its
+# host, LOCAL_XVFB its server, both on the list of all.
+LOCAL_HOST="" LOCAL_XVFB=""
+start_local_monitor() {
+    start_xvfb
+    start_command env LM78_SOURCE=auto "$BIN/fake-chip-host" --machine "$MACHINE" \
+        --proc-stat "$STAT" "$PROGRAM"
+    LOCAL_HOST=$PROGRAM_PID LOCAL_XVFB=$XVFB_PID
+    EXTRA_PIDS+=("$LOCAL_HOST" "$LOCAL_XVFB")
+}
+
+# The pid of that monitor, the host's child; fails when it did not start.
+local_monitor_pid() {
+    local pid
+    pid=$(cut -d' ' -f1 "/proc/$LOCAL_HOST/task/$LOCAL_HOST/children" 2>/dev/null)
+    [ -n "$pid" ] || { log "the local monitor did not start:"; cat "$WORK/program.log" >&2; exit 1; }
+    echo "$pid"
+}
+
+stop_local_monitor() {
+    stop_extra "$LOCAL_HOST"
+    stop_extra "$LOCAL_XVFB"
+    LOCAL_HOST="" LOCAL_XVFB=""
 }

@@ -7,10 +7,12 @@
 # on both alike. Each run measures over a window of wall time, after a warm-up:
 #   - the shelf's CPU, in total and per host, and the local monitor's;
 #   - each exporter's CPU under the shelf's once-a-second request;
-#   - as root, the shelf's missed ticks: a uprobe on each window pulse, and
-#     every gap between pulses longer than one and a half periods counts the
-#     pulses it lost (the probe is the kernel's, in a group of this script's
-#     own, deleted after the run).
+#   - as root, in a second run of the same size, the shelf's missed ticks: a
+#     uprobe on each window pulse, and every gap between pulses longer than
+#     one and a half periods counts the pulses it lost (the probe is the
+#     kernel's, in a group of this script's own, deleted after the run). The
+#     probe costs the shelf's window thread time at every pulse (about 14
+#     ms/min here), so the CPU figures come from the run without it.
 # The shelf and the local monitor each run under a private Xvfb of their own;
 # everything started is ended by its pid. The table gives each run's figures,
 # then the marks: a host costs the shelf no more than the local monitor of the
@@ -111,45 +113,57 @@ missed_ticks() {
         END { if (n == 0) print "-"; else print missed + 0 }'
 }
 
-# measure COUNT: one run of the shelf with COUNT hosts beside the local
-# monitor; a line "count shelf-ms/min exporter-ms/min-each missed local-ms/min".
-measure() {
-    local count=$1 i t0 c0 l0 e0 t1 c1 l1 e1 wall pid local_pid missed=- each
+# COUNT fake machines' node_exporters and the shelf watching them, on a
+# private Xvfb, warmed up: PROGRAM_PID is the shelf.
+start_fleet() {
+    local count=$1 i
     for ((i = 0; i < count; i++)); do start_node; done
     rm -f "$WORK/home/.config/Shelf_replicants"
     start_xvfb
-    start_command env LM78_SOURCE=auto "$BIN/fake-chip-host" --machine "$MACHINE" \
-        --proc-stat "$STAT" "$PROGRAM"
-    local local_host=$PROGRAM_PID local_xvfb=$XVFB_PID
-    EXTRA_PIDS+=("$local_host" "$local_xvfb")
-    start_xvfb
     shelf_command --add-node "${NODE_KEYS[@]}" || { log "shelf --add-node failed"; exit 1; }
     start_command "$BIN/shelf"
-    start_watchdog $((WARMUP + DURATION + 60)) "$local_host" "$local_xvfb"
-    log "the shelf with $count hosts and the local monitor: ${WARMUP}s warm-up, ${DURATION}s window"
+    start_watchdog $((WARMUP + DURATION + 60)) "$LOCAL_HOST" "$LOCAL_XVFB"
     # The shelf waits up to a second for its hosts' first answers.
     run_for $((WARMUP + 1))
-    pid=$PROGRAM_PID
-    local_pid=$(cut -d' ' -f1 "/proc/$local_host/task/$local_host/children" 2>/dev/null)
-    [ -n "$local_pid" ] || { log "the local monitor did not start:"; cat "$WORK/program.log" >&2; exit 1; }
+}
+
+# MISSED becomes the pulses the shelf with COUNT hosts lost over a window, in
+# a run of its own: the probe costs the probed program time on each pulse,
+# so no CPU is measured there.
+count_missed() {
+    MISSED=-
+    [ "$PROBING" = 1 ] || return 0
+    log "the shelf with $1 hosts under the pulse probe: ${WARMUP}s warm-up, ${DURATION}s window"
+    start_fleet "$1"
+    perf record -q -o "$WORK/perf.data" -e "$GROUP:pulse" -p "$PROGRAM_PID" -- sleep "$DURATION" 2>/dev/null
+    MISSED=$(missed_ticks "$WORK/perf.data")
+    stop_run
+    stop_nodes
+}
+
+# measure COUNT: one run of the shelf with COUNT hosts beside the local
+# monitor, then one under the probe; a line "count shelf-ms/min
+# exporter-ms/min-each missed local-ms/min".
+measure() {
+    local count=$1 t0 c0 l0 e0 t1 c1 l1 e1 wall local_pid each shelf
+    start_local_monitor
+    log "the shelf with $count hosts and the local monitor: ${WARMUP}s warm-up, ${DURATION}s window"
+    start_fleet "$count"
+    local_pid=$(local_monitor_pid) || exit 1
     exporters() { local sum=0 p; for p in "${EXPORTER_PIDS[@]}"; do sum=$((sum + $(sched_ns "$p"))); done; echo "$sum"; }
-    t0=$(now_ns); c0=$(sched_ns "$pid"); l0=$(sched_ns "$local_pid"); e0=$(exporters)
-    if [ "$PROBING" = 1 ]; then
-        perf record -q -o "$WORK/perf.data" -e "$GROUP:pulse" -p "$pid" -- sleep "$DURATION" 2>/dev/null
-        missed=$(missed_ticks "$WORK/perf.data")
-    else
-        run_for "$DURATION"
-    fi
+    t0=$(now_ns); c0=$(sched_ns "$PROGRAM_PID"); l0=$(sched_ns "$local_pid"); e0=$(exporters)
+    run_for "$DURATION"
     alive "$local_pid" || { log "the local monitor ended early:"; cat "$WORK/program.log" >&2; exit 1; }
-    c1=$(sched_ns "$pid"); l1=$(sched_ns "$local_pid"); e1=$(exporters); t1=$(now_ns)
+    c1=$(sched_ns "$PROGRAM_PID"); l1=$(sched_ns "$local_pid"); e1=$(exporters); t1=$(now_ns)
     wall=$((t1 - t0))
     each=$(per_minute $(((e1 - e0) / ${#EXPORTER_PIDS[@]})) $wall)
-    printf '%s\t%s\t%s\t%s\t%s\n' "$count" "$(per_minute $((c1 - c0)) $wall)" "$each" "$missed" \
-        "$(per_minute $((l1 - l0)) $wall)" >>"$RESULTS"
+    shelf=$(per_minute $((c1 - c0)) $wall)
     stop_run
-    stop_extra "$local_host"
-    stop_extra "$local_xvfb"
+    stop_local_monitor
     stop_nodes
+    count_missed "$count"
+    printf '%s\t%s\t%s\t%s\t%s\n' "$count" "$shelf" "$each" "$MISSED" \
+        "$(per_minute $((l1 - l0)) $wall)" >>"$RESULTS"
 }
 
 LOAD_START=$(cut -d' ' -f1-3 /proc/loadavg)

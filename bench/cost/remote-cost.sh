@@ -80,11 +80,7 @@ measure() {
         start_node
         node[$label]=$NODE_KEY exporter[$label]=$EXPORTER_PID
     done
-    start_xvfb
-    start_command env LM78_SOURCE=auto "$BIN/fake-chip-host" --machine "$MACHINE" \
-        --proc-stat "$STAT" "$PROGRAM"
-    local local_host=$PROGRAM_PID local_xvfb=$XVFB_PID
-    EXTRA_PIDS+=("$local_host" "$local_xvfb")
+    start_local_monitor
     start_xvfb
     start_command env SORVANE_NODE="${node[remote]}" "$PROGRAM"
     pid[remote]=$PROGRAM_PID
@@ -97,12 +93,11 @@ measure() {
         "/metrics?collect%5B%5D=cpu&collect%5B%5D=hwmon" &
     pid[socket]=$!
     EXTRA_PIDS+=("$curl_pid" "${pid[libcurl]}" "${pid[socket]}")
-    start_watchdog $((WARMUP + DURATION + 60)) "$local_host" "$local_xvfb" "$curl_pid" \
+    start_watchdog $((WARMUP + DURATION + 60)) "$LOCAL_HOST" "$LOCAL_XVFB" "$curl_pid" \
         "${pid[libcurl]}" "${pid[socket]}"
     log "round $round: ${WARMUP}s warm-up, ${DURATION}s window"
     run_for "$WARMUP"
-    pid[local]=$(cut -d' ' -f1 "/proc/$local_host/task/$local_host/children" 2>/dev/null)
-    [ -n "${pid[local]}" ] || { log "the local monitor did not start:"; cat "$WORK/program.log" >&2; exit 1; }
+    pid[local]=$(local_monitor_pid) || exit 1
     t0=$(now_ns)
     for label in local remote libcurl socket; do c0[$label]=$(sched_ns "${pid[$label]}"); done
     for label in remote curl idle; do e0[$label]=$(sched_ns "${exporter[$label]}"); done
@@ -121,8 +116,7 @@ measure() {
     stop_run
     for label in libcurl socket; do stop_extra "${pid[$label]}"; done
     stop_extra "$curl_pid"
-    stop_extra "$local_host"
-    stop_extra "$local_xvfb"
+    stop_local_monitor
     stop_nodes
 }
 
