@@ -1,7 +1,7 @@
 # Shared by bench/cost's scripts (sourced, not run): fake machines' node_exporters
-# on free loopback ports, and the monitor of the fake machine itself. The caller has sourced run-under-xvfb.sh and sets
-# BIN (the build's bin folder), EXPORTER, MACHINE and STAT (the fake
-# /proc/stat).
+# on free loopback ports, and the monitor of the fake machine itself. The
+# caller has sourced run-under-xvfb.sh and sets BIN (the build's bin folder),
+# EXPORTER, MACHINE, STAT (the fake /proc/stat) and PROGRAM (the monitor).
 
 # A port nothing listens on now.
 free_port() {
@@ -67,6 +67,11 @@ local_monitor_pid() {
     pid=$(cut -d' ' -f1 "/proc/$LOCAL_HOST/task/$LOCAL_HOST/children" 2>/dev/null)
     [ -n "$pid" ] || { log "the local monitor did not start:"; cat "$WORK/program.log" >&2; exit 1; }
     echo "$pid"
+}
+
+# Fails unless that monitor, by its pid, ran through what was measured.
+local_monitor_ran() {
+    alive "$1" || { log "the local monitor ended early:"; cat "$WORK/program.log" >&2; exit 1; }
 }
 
 stop_local_monitor() {

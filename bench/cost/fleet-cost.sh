@@ -153,7 +153,7 @@ measure() {
     exporters() { local sum=0 p; for p in "${EXPORTER_PIDS[@]}"; do sum=$((sum + $(sched_ns "$p"))); done; echo "$sum"; }
     t0=$(now_ns); c0=$(sched_ns "$PROGRAM_PID"); l0=$(sched_ns "$local_pid"); e0=$(exporters)
     run_for "$DURATION"
-    alive "$local_pid" || { log "the local monitor ended early:"; cat "$WORK/program.log" >&2; exit 1; }
+    local_monitor_ran "$local_pid"
     c1=$(sched_ns "$PROGRAM_PID"); l1=$(sched_ns "$local_pid"); e1=$(exporters); t1=$(now_ns)
     wall=$((t1 - t0))
     each=$(per_minute $(((e1 - e0) / ${#EXPORTER_PIDS[@]})) $wall)

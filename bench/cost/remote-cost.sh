@@ -20,6 +20,15 @@
 # round's figures and their median, then the ratios of each round's pair with
 # their marks.
 #
+# Usage: bench/cost/remote-cost.sh [-d SECONDS] [-w SECONDS] [-r ROUNDS] [-p PROCESSORS]
+#                                  [-S MACHINE] [PROGRAM]
+#   -d  measured window of each run, default 60
+#   -w  warm-up before it, default 5
+#   -r  rounds, default 3
+#   -p  processors of the fake machine, default 15
+#   -S  the machine of the fake hardware-monitor trees, default "Intel desktop"
+#   PROGRAM defaults to build/release/bin/sorvane of this tree; the helpers come
+#   from the same build folder.
 set -u
 HERE=$(cd "$(dirname "$0")" && pwd)
 DURATION=60
@@ -65,8 +74,9 @@ for i in $(seq 1 50); do [ -s "$STAT" ] && break; sleep 0.1; done
 
 . "$HERE/fake-node.sh"
 
-# The request both the monitor and curl make.
-URL() { echo "http://$1/metrics?collect%5B%5D=cpu&collect%5B%5D=hwmon"; }
+# The request the monitor makes, and curl and request-floor after it.
+REQUEST_PATH="/metrics?collect%5B%5D=cpu&collect%5B%5D=hwmon"
+URL() { echo "http://$1$REQUEST_PATH"; }
 
 RESULTS=$WORK/results
 : >"$RESULTS"
@@ -89,8 +99,7 @@ measure() {
     local curl_pid=$!
     "$BIN/request-floor" curl "$(URL "${node[libcurl]}")" &
     pid[libcurl]=$!
-    "$BIN/request-floor" socket "${node[socket]%:*}" "${node[socket]##*:}" \
-        "/metrics?collect%5B%5D=cpu&collect%5B%5D=hwmon" &
+    "$BIN/request-floor" socket "${node[socket]%:*}" "${node[socket]##*:}" "$REQUEST_PATH" &
     pid[socket]=$!
     EXTRA_PIDS+=("$curl_pid" "${pid[libcurl]}" "${pid[socket]}")
     start_watchdog $((WARMUP + DURATION + 60)) "$LOCAL_HOST" "$LOCAL_XVFB" "$curl_pid" \
@@ -102,7 +111,7 @@ measure() {
     for label in local remote libcurl socket; do c0[$label]=$(sched_ns "${pid[$label]}"); done
     for label in remote curl idle; do e0[$label]=$(sched_ns "${exporter[$label]}"); done
     run_for "$DURATION"
-    alive "${pid[local]}" || { log "the local monitor ended early:"; cat "$WORK/program.log" >&2; exit 1; }
+    local_monitor_ran "${pid[local]}"
     for label in local remote libcurl socket; do c1[$label]=$(sched_ns "${pid[$label]}"); done
     for label in remote curl idle; do e1[$label]=$(sched_ns "${exporter[$label]}"); done
     t1=$(now_ns)
