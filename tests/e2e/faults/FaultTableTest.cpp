@@ -226,6 +226,20 @@ Fault MovedOnce(const char* name, bool windowManager, int delayMs, bool underSan
             .settings = LittleEndian({500, 400})};
 }
 
+// The window at a stored place on a screen of the given depth, its picture in
+// that depth's colours.
+Fault PictureAtDepth(const char* name, int depth, bool underSanitizers = false) {
+    return {.name = name,
+            .depth = depth,
+            .underSanitizers = underSanitizers,
+            .before = [](FaultRun& run) { Settings(run, 100, 100); },
+            .act = ThePictureInTheDepthsColours,
+            .left = 100,
+            .top = 100,
+            .settings = LittleEndian({100, 100}),
+            .check = NothingSaid};
+}
+
 const Fault kFaults[] = {
     // A fresh account: no settings folder yet. The first quit makes it.
     {.name = "NoSettingsFolderIsMadePrivateAtTheFirstQuit",
@@ -439,48 +453,11 @@ const Fault kFaults[] = {
      .settings = LittleEndian({1680, 550})},
 
     // A screen of any depth that has a TrueColor visual shows the picture.
-    {.name = "AScreenOfDepth8ShowsThePicture",
-     .depth = 8,
-     .underSanitizers = true,
-     .before = [](FaultRun& run) { Settings(run, 100, 100); },
-     .act = ThePictureInTheDepthsColours,
-     .left = 100,
-     .top = 100,
-     .settings = LittleEndian({100, 100}),
-     .check = NothingSaid},
-    {.name = "AScreenOfDepth15ShowsThePicture",
-     .depth = 15,
-     .before = [](FaultRun& run) { Settings(run, 100, 100); },
-     .act = ThePictureInTheDepthsColours,
-     .left = 100,
-     .top = 100,
-     .settings = LittleEndian({100, 100}),
-     .check = NothingSaid},
-    {.name = "AScreenOfDepth16ShowsThePicture",
-     .depth = 16,
-     .underSanitizers = true,
-     .before = [](FaultRun& run) { Settings(run, 100, 100); },
-     .act = ThePictureInTheDepthsColours,
-     .left = 100,
-     .top = 100,
-     .settings = LittleEndian({100, 100}),
-     .check = NothingSaid},
-    {.name = "AScreenOfDepth24ShowsThePicture",
-     .before = [](FaultRun& run) { Settings(run, 100, 100); },
-     .act = ThePictureInTheDepthsColours,
-     .left = 100,
-     .top = 100,
-     .settings = LittleEndian({100, 100}),
-     .check = NothingSaid},
-    {.name = "AScreenOfDepth30ShowsThePicture",
-     .depth = 30,
-     .underSanitizers = true,
-     .before = [](FaultRun& run) { Settings(run, 100, 100); },
-     .act = ThePictureInTheDepthsColours,
-     .left = 100,
-     .top = 100,
-     .settings = LittleEndian({100, 100}),
-     .check = NothingSaid},
+    PictureAtDepth("AScreenOfDepth8ShowsThePicture", 8, true),
+    PictureAtDepth("AScreenOfDepth15ShowsThePicture", 15),
+    PictureAtDepth("AScreenOfDepth16ShowsThePicture", 16, true),
+    PictureAtDepth("AScreenOfDepth24ShowsThePicture", 24),
+    PictureAtDepth("AScreenOfDepth30ShowsThePicture", 30, true),
 
     {.name = "ATerminationSignalEndsTheProgramInTimeWhileTheServerReadsNothing",
      .serverArguments = {"-extension", "MIT-SHM"},
